@@ -1,0 +1,63 @@
+#pragma once
+// The board: the one application object behind the main window, owned by the main thread.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "caches.hpp"
+#include "configuration.hpp"
+#include "dispatch.hpp"
+#include "pilot.hpp"
+#include "result.hpp"
+#include "standings.hpp"
+
+namespace vigilor {
+
+struct ThreatBoard {
+    std::filesystem::path data_dir = ".";
+    PilotMap store;
+    PilotMap board;
+    std::vector<PilotHandle> display_list;
+    ChangedFlag pilots_changed = std::make_shared<std::atomic<bool>>(false);
+    uint8_t sort_key = 0;
+    uint8_t sort_direction = 0;
+    Standings standings;
+    SharedCorporationMap corporation_cache = make_shared_locked<CorporationMap>();
+    SharedAllianceMap alliance_cache = make_shared_locked<AllianceMap>();
+    SharedShipMap ship_cache = make_shared_locked<ShipMap>();
+    uint64_t hidden_count = 0;
+    std::optional<std::pair<float, float>> content_size;
+    Configuration configuration;
+    bool about_open = false;
+};
+
+// Loads the settings and the store files from `dir`; fails only when the default settings
+// could not be written.
+Result<ThreatBoard, std::string> open_board(const std::filesystem::path& dir);
+
+// Frame step 1: copies corporation and alliance standings into every pilot of the store.
+void propagate_standings(ThreatBoard& board);
+
+// Frame step 5 for one paste: recognition, then on acceptance the board is replaced and the
+// lookups start. Returns whether the paste was accepted.
+bool handle_paste(ThreatBoard& board, std::string_view text, const LookupServices& services);
+
+// Frame step 6: when pilots_changed is set, rebuild display_list from the board and sort it.
+void rebuild_display_list(ThreatBoard& board);
+
+// Writes the six files in order, each attempted whatever happened to the one before.
+void save_all(ThreatBoard& board);
+
+// Takes the content size into width and height, then save_all.
+void board_exit(ThreatBoard& board);
+
+// Converts a content size in points to the stored u16: fractions cut, clamped to 0..65535.
+uint16_t clamp_dimension(float points);
+
+}  // namespace vigilor

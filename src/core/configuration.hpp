@@ -1,0 +1,53 @@
+#pragma once
+// The user's settings, kept in "threat.conf" in the data directory.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "result.hpp"
+
+namespace vigilor {
+
+struct Configuration {
+    std::optional<std::pair<uint16_t, uint16_t>> start_position;
+    uint16_t width = 720;
+    uint16_t height = 200;
+    bool on_top = true;
+    bool transparent = true;
+    bool allow_zkill = true;
+    bool allow_local_db = true;
+    bool sound_alerts = true;
+    bool multi_threaded = true;
+    bool show_ignored = false;
+    bool use_ticker_names = true;
+    bool column_state = true;
+    bool column_efficiency = true;
+    bool column_kills = true;
+    bool column_losses = true;
+    bool column_ships = true;
+    bool column_gang = true;
+    bool column_seen = true;
+    bool column_corp = true;
+    bool column_alliance = true;
+
+    bool operator==(const Configuration&) const = default;
+};
+
+inline constexpr std::string_view CONFIG_FILE = "threat.conf";
+
+Configuration default_configuration();
+
+// Parses the text of "threat.conf" (object or 20-element array form); none when unreadable.
+std::optional<Configuration> parse_configuration(std::string_view text);
+// The exact pretty text written to "threat.conf".
+std::string configuration_text(const Configuration& config);
+
+// Reads "threat.conf" from `dir`; when unreadable, writes the defaults and returns them,
+// or fails with the text of that write's error.
+Result<Configuration, std::string> load_configuration(const std::filesystem::path& dir);
+Status<std::string> save_configuration(const std::filesystem::path& dir, const Configuration& config);
+
+}  // namespace vigilor

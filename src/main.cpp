@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { std::puts("Vigilor v" VIGILOR_VERSION); return 0; }
