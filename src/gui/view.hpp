@@ -1,0 +1,25 @@
+#pragma once
+// What the panels need besides the board: fonts and the few actions that reach outside
+// the window's drawing (window level, desktop opener).
+#include <functional>
+#include <string>
+
+#include "core/board.hpp"
+#include "fonts.hpp"
+
+namespace vigilor {
+
+struct ViewContext {
+    Fonts fonts;
+    std::function<void(bool)> set_on_top;                 // window level: always on top or normal
+    std::function<void(const std::string&)> open_link;    // desktop opener
+};
+
+// The toolbar row inside the "toolbar" panel.
+void draw_toolbar(ThreatBoard& board, const ViewContext& view);
+// The pilot table inside the central panel.
+void draw_table(ThreatBoard& board, const ViewContext& view);
+// The About window, drawn only while board.about_open is true.
+void draw_about(ThreatBoard& board, const ViewContext& view);
+
+}  // namespace vigilor
