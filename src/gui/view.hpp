@@ -13,6 +13,7 @@ struct ViewContext {
     Fonts fonts;
     std::function<void(bool)> set_on_top;                 // window level: always on top or normal
     std::function<void(const std::string&)> open_link;    // desktop opener
+    std::function<void()> request_help_cursor;            // show the help cursor this frame (call while hovering a help mark)
 };
 
 // The toolbar row inside the "toolbar" panel.
