@@ -1,0 +1,116 @@
+#pragma once
+// The ESI and zKillboard requests and the records their answers are read into.
+// Record fields keep the services' own key spellings.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dispatch.hpp"
+#include "http.hpp"
+#include "result.hpp"
+
+namespace vigilor {
+
+struct ApiError {
+    enum class Kind { ClientBuild, Request, Parse };
+    Kind kind = Kind::Request;
+    std::string description;
+};
+
+struct StatInfoResponse {
+    std::optional<uint64_t> allianceID;  // 0 from zKillboard reads as absent
+    uint64_t corporationID = 0;
+};
+
+struct StatResponse {
+    std::optional<uint64_t> shipsDestroyed;
+    std::optional<uint64_t> shipsLost;
+    std::optional<double> avgGangSize;
+    std::optional<uint8_t> dangerRatio;
+    std::optional<uint8_t> gangRatio;
+    StatInfoResponse info;
+};
+
+struct ZkillHash {
+    std::string hash;
+};
+
+struct KillReference {
+    uint64_t killmail_id = 0;
+    ZkillHash zkb;
+};
+
+struct KillMailItem {
+    uint64_t item_type_id = 0;
+};
+
+struct KillMailVictim {
+    std::vector<KillMailItem> items;  // missing or null reads as empty
+};
+
+struct KillMailAttacker {
+    std::optional<uint64_t> character_id;
+    std::optional<uint64_t> ship_type_id;
+};
+
+struct KillMail {
+    KillMailVictim victim;
+    std::vector<KillMailAttacker> attackers;
+};
+
+struct NameJsonHolder {
+    std::string name;
+};
+
+struct TickerNameJsonHolder {
+    std::string name;
+    std::string ticker;
+};
+
+struct CharacterEntry {
+    uint64_t id = 0;
+    std::string name;
+};
+
+struct IdResponse {
+    std::vector<CharacterEntry> characters;  // missing reads as empty
+};
+
+// Readers of one answer body each; the error text says what was wrong.
+Result<StatResponse, std::string> parse_stat_response(std::string_view text);
+Result<std::vector<KillReference>, std::string> parse_kill_references(std::string_view text);
+Result<KillMail, std::string> parse_killmail(std::string_view text);
+Result<NameJsonHolder, std::string> parse_name_holder(std::string_view text);
+Result<TickerNameJsonHolder, std::string> parse_ticker_name_holder(std::string_view text);
+Result<IdResponse, std::string> parse_id_response(std::string_view text);
+
+enum class RefList { Losses, Kills };
+enum class Group { Corporation, Alliance };
+
+// ESI takes at most this many names per names-to-ids request.
+inline constexpr std::size_t NAMES_PER_REQUEST = 500;
+
+// Names to ids. Up to 500 names go in one request (an empty list too); more are sent in
+// order in requests of 500 and the answers merged. Fails only when every request failed.
+Result<IdResponse, ApiError> resolve_names(HttpClient& http, const Endpoints& ep,
+                                           const std::vector<std::string>& names);
+Result<StatResponse, ApiError> fetch_stats(HttpClient& http, const Endpoints& ep, uint64_t character_id);
+Result<std::vector<KillReference>, ApiError> fetch_refs(HttpClient& http, const Endpoints& ep,
+                                                        RefList list, uint64_t character_id);
+Result<KillMail, ApiError> fetch_killmail(HttpClient& http, const Endpoints& ep, uint64_t killmail_id,
+                                          const std::string& hash);
+Result<TickerNameJsonHolder, ApiError> fetch_ticker_name(HttpClient& http, const Endpoints& ep, Group group,
+                                                         uint64_t id);
+Result<NameJsonHolder, ApiError> fetch_type_name(HttpClient& http, const Endpoints& ep, uint64_t type_id);
+
+// The requests themselves, for tests and for anything placed between the lookups and HTTP.
+HttpRequest names_request(const Endpoints& ep, const std::vector<std::string>& names);
+HttpRequest stats_request(const Endpoints& ep, uint64_t character_id);
+HttpRequest refs_request(const Endpoints& ep, RefList list, uint64_t character_id);
+HttpRequest killmail_request(const Endpoints& ep, uint64_t killmail_id, const std::string& hash);
+HttpRequest ticker_name_request(const Endpoints& ep, Group group, uint64_t id);
+HttpRequest type_name_request(const Endpoints& ep, uint64_t type_id);
+
+}  // namespace vigilor

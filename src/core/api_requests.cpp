@@ -1,0 +1,118 @@
+// The ESI and zKillboard requests: addresses, headers and bodies, and the mapping of
+// transport failures onto the lookups' three error kinds.
+#include <nlohmann/json.hpp>
+
+#include "api.hpp"
+
+namespace vigilor {
+namespace {
+
+HttpRequest esi_get(const Endpoints& ep, std::string path) {
+    return HttpRequest{"GET", ep.esi_base + path, {}, {}};
+}
+
+HttpRequest zkill_get(const Endpoints& ep, std::string path) {
+    return HttpRequest{"GET", ep.zkill_base + path, {{"User-Agent", ep.user_agent}}, {}};
+}
+
+ApiError from_http(const HttpError& e) {
+    switch (e.kind) {
+        case HttpError::Kind::ClientBuild: return {ApiError::Kind::ClientBuild, e.description};
+        case HttpError::Kind::Request: return {ApiError::Kind::Request, e.description};
+        case HttpError::Kind::Body: break;
+    }
+    // A body cut short (time-out or broken connection while reading) cannot be parsed.
+    return {ApiError::Kind::Parse, e.description};
+}
+
+// Sends one request and reads its body as a record; the status code is not looked at.
+template <class T, class Parse>
+Result<T, ApiError> exchange(HttpClient& http, const HttpRequest& request, Parse parse) {
+    auto response = http.send(request);
+    if (!response) return Err{from_http(response.error())};
+    auto record = parse(response->body);
+    if (!record) return Err{ApiError{ApiError::Kind::Parse, record.error()}};
+    return std::move(record).value();
+}
+
+}  // namespace
+
+HttpRequest names_request(const Endpoints& ep, const std::vector<std::string>& names) {
+    HttpRequest r{"POST", ep.esi_base + "/universe/ids/", {{"Content-Type", "application/json"}}, {}};
+    // dump() writes compactly and replaces invalid UTF-8 rather than throwing.
+    r.body = nlohmann::json(names).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return r;
+}
+
+HttpRequest stats_request(const Endpoints& ep, uint64_t character_id) {
+    return zkill_get(ep, "/api/stats/characterID/" + std::to_string(character_id) + "/");
+}
+
+HttpRequest refs_request(const Endpoints& ep, RefList list, uint64_t character_id) {
+    const char* kind = list == RefList::Losses ? "losses" : "kills";
+    return zkill_get(ep, std::string("/api/") + kind + "/characterID/" + std::to_string(character_id) + "/");
+}
+
+HttpRequest killmail_request(const Endpoints& ep, uint64_t killmail_id, const std::string& hash) {
+    return esi_get(ep, "/killmails/" + std::to_string(killmail_id) + "/" + hash + "/");
+}
+
+HttpRequest ticker_name_request(const Endpoints& ep, Group group, uint64_t id) {
+    const char* kind = group == Group::Corporation ? "/corporations/" : "/alliances/";
+    return esi_get(ep, kind + std::to_string(id) + "/");
+}
+
+HttpRequest type_name_request(const Endpoints& ep, uint64_t type_id) {
+    return esi_get(ep, "/universe/types/" + std::to_string(type_id));
+}
+
+Result<IdResponse, ApiError> resolve_names(HttpClient& http, const Endpoints& ep,
+                                           const std::vector<std::string>& names) {
+    IdResponse merged;
+    std::optional<ApiError> first_error;
+    bool any_answer = false;
+    std::size_t start = 0;
+    do {
+        const std::size_t end = std::min(names.size(), start + NAMES_PER_REQUEST);
+        std::vector<std::string> chunk(names.begin() + static_cast<std::ptrdiff_t>(start),
+                                       names.begin() + static_cast<std::ptrdiff_t>(end));
+        auto answer = exchange<IdResponse>(http, names_request(ep, chunk), parse_id_response);
+        if (answer) {
+            any_answer = true;
+            auto& found = answer->characters;
+            merged.characters.insert(merged.characters.end(), std::make_move_iterator(found.begin()),
+                                     std::make_move_iterator(found.end()));
+        } else if (!first_error) {
+            first_error = answer.error();
+        }
+        start = end;
+    } while (start < names.size());
+    if (!any_answer) return Err{*first_error};
+    return merged;
+}
+
+Result<StatResponse, ApiError> fetch_stats(HttpClient& http, const Endpoints& ep, uint64_t character_id) {
+    return exchange<StatResponse>(http, stats_request(ep, character_id), parse_stat_response);
+}
+
+Result<std::vector<KillReference>, ApiError> fetch_refs(HttpClient& http, const Endpoints& ep, RefList list,
+                                                        uint64_t character_id) {
+    return exchange<std::vector<KillReference>>(http, refs_request(ep, list, character_id),
+                                                parse_kill_references);
+}
+
+Result<KillMail, ApiError> fetch_killmail(HttpClient& http, const Endpoints& ep, uint64_t killmail_id,
+                                          const std::string& hash) {
+    return exchange<KillMail>(http, killmail_request(ep, killmail_id, hash), parse_killmail);
+}
+
+Result<TickerNameJsonHolder, ApiError> fetch_ticker_name(HttpClient& http, const Endpoints& ep, Group group,
+                                                         uint64_t id) {
+    return exchange<TickerNameJsonHolder>(http, ticker_name_request(ep, group, id), parse_ticker_name_holder);
+}
+
+Result<NameJsonHolder, ApiError> fetch_type_name(HttpClient& http, const Endpoints& ep, uint64_t type_id) {
+    return exchange<NameJsonHolder>(http, type_name_request(ep, type_id), parse_name_holder);
+}
+
+}  // namespace vigilor

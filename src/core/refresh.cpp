@@ -1,0 +1,170 @@
+#include "refresh.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "api.hpp"
+
+namespace vigilor {
+namespace {
+
+// One whole line in one call on the locked stream, so that lines of concurrent refreshes
+// never interleave.
+void print_line(std::FILE* stream, std::string line) {
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fflush(stream);
+}
+
+// zKillboard failures: client build and request errors share their texts between the
+// statistics and both lists; parse errors name the request.
+void report(const ApiError& error, const char* parse_prefix) {
+    const char* prefix = parse_prefix;
+    if (error.kind == ApiError::Kind::ClientBuild) prefix = "client build error: ";
+    if (error.kind == ApiError::Kind::Request) prefix = "response error: ";
+    print_line(stdout, prefix + error.description);
+}
+
+// Corporation or alliance names: from the map, otherwise from ESI into the map. Sets the
+// pilot's name, then its ticker, in two short steps. A failed look-up leaves both absent.
+void look_up_group(HttpClient& http, const Endpoints& ep, const PilotHandle& pilot, Group group,
+                   Locked<std::map<uint64_t, TickerName>>& map, uint64_t id) {
+    std::optional<TickerName> known;
+    {
+        auto entries = map.read();
+        if (auto it = entries->find(id); it != entries->end()) known = it->second;
+    }
+    if (!known) {
+        auto answer = fetch_ticker_name(http, ep, group, id);
+        if (!answer) return;
+        known = TickerName{answer->ticker, answer->name};
+        map.write()->insert_or_assign(id, *known);
+    }
+    const bool corp = group == Group::Corporation;
+    {
+        auto p = pilot->write();
+        (corp ? p->corp_name : p->alliance_name) = known->name;
+    }
+    {
+        auto p = pilot->write();
+        (corp ? p->corp_ticker : p->alliance_ticker) = known->ticker;
+    }
+}
+
+// The killmails of the first RECENT_MAILS references, in order; failed ones are skipped.
+std::vector<KillMail> recent_killmails(HttpClient& http, const Endpoints& ep,
+                                       const std::vector<KillReference>& refs) {
+    std::vector<KillMail> mails;
+    const std::size_t count = std::min(refs.size(), RECENT_MAILS);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto mail = fetch_killmail(http, ep, refs[i].killmail_id, refs[i].zkb.hash);
+        if (mail) mails.push_back(std::move(mail).value());
+    }
+    return mails;
+}
+
+std::vector<KillMail> fetch_recent(HttpClient& http, const Endpoints& ep, const PilotHandle& pilot,
+                                   RefList list, const char* parse_prefix) {
+    const uint64_t eve_id = pilot->read()->eve_id;
+    auto refs = fetch_refs(http, ep, list, eve_id);
+    if (!refs) {
+        report(refs.error(), parse_prefix);
+        return {};
+    }
+    return recent_killmails(http, ep, *refs);
+}
+
+bool carries_cyno(const std::vector<KillMail>& losses) {
+    for (const auto& mail : losses)
+        for (const auto& item : mail.victim.items)
+            if (std::find(CYNO_ITEM_TYPES.begin(), CYNO_ITEM_TYPES.end(), item.item_type_id) !=
+                CYNO_ITEM_TYPES.end())
+                return true;
+    return false;
+}
+
+Ship ship_named(HttpClient& http, const Endpoints& ep, Locked<ShipMap>& ships, uint64_t type_id) {
+    {
+        auto map = ships.read();
+        if (auto it = map->find(type_id); it != map->end()) return Ship{type_id, it->second};
+    }
+    auto answer = fetch_type_name(http, ep, type_id);
+    if (!answer) return Ship{type_id, std::to_string(type_id)};
+    ships.write()->insert_or_assign(type_id, answer->name);
+    return Ship{type_id, answer->name};
+}
+
+}  // namespace
+
+bool refresh_due(bool syncd, Timestamp last_sync, Timestamp now) {
+    if (!syncd || last_sync > now) return true;
+    return whole_seconds_between(last_sync, now) >= REFRESH_INTERVAL;
+}
+
+bool refresh_pilot(HttpClient& http, const Endpoints& ep, const PilotHandle& pilot,
+                   const SharedCorporationMap& corporations, const SharedAllianceMap& alliances,
+                   const SharedShipMap& ships, const ChangedFlag& pilots_changed) {
+    uint64_t eve_id = 0;
+    bool due = false;
+    {
+        auto p = pilot->read();
+        eve_id = p->eve_id;
+        due = refresh_due(p->syncd, p->last_sync, Timestamp::now());
+    }
+    if (!due) return false;
+    if (eve_id == 0) {
+        print_line(stderr, "eve_id cannot be 0");
+        return false;
+    }
+
+    auto stats = fetch_stats(http, ep, eve_id);
+    if (!stats) {
+        report(stats.error(), "zkill statresponse error: ");
+        return false;
+    }
+    uint64_t corp_id = 0;
+    bool need_corp = false;
+    bool need_alliance = false;
+    {
+        auto p = pilot->write();
+        p->kills = stats->shipsDestroyed.value_or(0);
+        p->losses = stats->shipsLost.value_or(0);
+        p->gang_size = stats->avgGangSize ? gang_size_from_average(*stats->avgGangSize) : 0;
+        p->corp_id = corp_id = stats->info.corporationID;
+        p->alliance_id = stats->info.allianceID.value_or(0);
+        p->last_sync = Timestamp::now();
+        p->danger_ratio = stats->dangerRatio.value_or(0);
+        p->syncd = true;
+        p->gang_ratio = stats->gangRatio.value_or(0);
+        need_corp = !p->corp_name.has_value();
+        need_alliance = !p->alliance_name.has_value();
+    }
+
+    if (need_corp) look_up_group(http, ep, pilot, Group::Corporation, *corporations, corp_id);
+    if (need_alliance && stats->info.allianceID)
+        look_up_group(http, ep, pilot, Group::Alliance, *alliances, *stats->info.allianceID);
+
+    const auto losses = fetch_recent(http, ep, pilot, RefList::Losses, "zkillreferror: ");
+    if (!losses.empty()) {
+        const bool cyno = carries_cyno(losses);
+        pilot->write()->is_cyno = cyno;
+    }
+
+    const auto kills = fetch_recent(http, ep, pilot, RefList::Kills, "zkillreferror1: ");
+    if (kills.empty()) {
+        pilots_changed->store(true);
+        return true;
+    }
+
+    std::vector<Ship> recent;
+    for (const auto& mail : kills)
+        for (const auto& attacker : mail.attackers)
+            if (attacker.character_id == eve_id && attacker.ship_type_id)
+                recent.push_back(ship_named(http, ep, *ships, *attacker.ship_type_id));
+    pilot->write()->recent_ships = std::move(recent);
+    pilots_changed->store(true);
+    return true;
+}
+
+}  // namespace vigilor

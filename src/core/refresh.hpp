@@ -1,0 +1,30 @@
+#pragma once
+// Brings one pilot's remote data up to date: statistics, corporation and alliance,
+// cyno flag from recent losses, ships flown in recent kills.
+#include <array>
+#include <cstdint>
+
+#include "caches.hpp"
+#include "dispatch.hpp"
+#include "http.hpp"
+#include "pilot.hpp"
+#include "timestamp.hpp"
+
+namespace vigilor {
+
+inline constexpr uint64_t REFRESH_INTERVAL = 7200;  // seconds
+inline constexpr std::size_t RECENT_MAILS = 5;
+inline constexpr std::array<uint64_t, 3> CYNO_ITEM_TYPES = {21096, 28646, 52694};
+
+// Whether a pilot with these values is refreshed at `now`. Exactly REFRESH_INTERVAL
+// seconds is due. A last_sync later than `now` (the clock went back) counts as due, so the
+// refresh stores a sane time again instead of leaving the pilot stale until the clock catches up.
+bool refresh_due(bool syncd, Timestamp last_sync, Timestamp now);
+
+// Takes each lock for one short step and never across a request, never two at once.
+// Returns true when statistics were stored. Prints request failures on standard output.
+bool refresh_pilot(HttpClient& http, const Endpoints& endpoints, const PilotHandle& pilot,
+                   const SharedCorporationMap& corporations, const SharedAllianceMap& alliances,
+                   const SharedShipMap& ships, const ChangedFlag& pilots_changed);
+
+}  // namespace vigilor
