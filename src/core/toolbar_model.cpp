@@ -1,0 +1,49 @@
+#include "toolbar_model.hpp"
+
+#include "cells.hpp"
+
+namespace vigilor {
+
+std::array<ToolbarLabel, 4> toolbar_counts(const ThreatBoard& board) {
+    const uint64_t hidden = board.hidden_count;
+    return {{
+        {"\u2022 " + std::to_string(board.board.size()) + " rendered ", colours::light_blue},
+        {"\u2716  " + std::to_string(hidden) + " ignored", hidden != 0 ? colours::orange : colours::light_yellow},
+        {"\u2714 " + std::to_string(board.store.size()) + " known ", colours::light_blue},
+        {"\u2795 " + std::to_string(board.standings.total()) + " standings", colours::light_yellow},
+    }};
+}
+
+const std::array<SettingSwitch, 9>& column_switches() {
+    static const std::array<SettingSwitch, 9> SWITCHES = {{
+        {"State\t", &Configuration::column_state},
+        {"Efficiency\t", &Configuration::column_efficiency},
+        {"Kills\t", &Configuration::column_kills},
+        {"Losses\t", &Configuration::column_losses},
+        {"Ships\t", &Configuration::column_ships},
+        {"Gang\t", &Configuration::column_gang},
+        {"Last Seen\t", &Configuration::column_seen},
+        {"Corporation\t", &Configuration::column_corp},
+        {"Alliance\t", &Configuration::column_alliance},
+    }};
+    return SWITCHES;
+}
+
+const std::array<SettingSwitch, 4>& config_switches() {
+    static const std::array<SettingSwitch, 4> SWITCHES = {{
+        {"Enable multi-threading for api requests.\t", &Configuration::multi_threaded},
+        {"Transparent Window", &Configuration::transparent},
+        {"Show ignored standings.", &Configuration::show_ignored},
+        {"Use tickers.", &Configuration::use_ticker_names},
+    }};
+    return SWITCHES;
+}
+
+void clear_board(ThreatBoard& board) { board.board.clear(); }
+
+bool flip_on_top(Configuration& config) {
+    config.on_top = !config.on_top;
+    return config.on_top;
+}
+
+}  // namespace vigilor

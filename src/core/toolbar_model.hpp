@@ -1,0 +1,52 @@
+#pragma once
+// The toolbar's texts and colours and the settings its two popups switch.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "board.hpp"
+#include "colour.hpp"
+#include "configuration.hpp"
+
+namespace vigilor {
+
+inline constexpr std::string_view ABOUT_BUTTON = "\u2139  About";
+inline constexpr std::string_view COLUMNS_BUTTON = "\u2630 Cols";
+inline constexpr std::string_view CONFIG_BUTTON = "\U0001F6E0 Config";
+inline constexpr std::string_view ON_TOP_BUTTON = "\U0001F4CC On-Top";
+inline constexpr std::string_view CLEAR_BUTTON = "\u2796 Clear";
+inline constexpr std::string_view COLUMNS_TITLE = " \t \u2630 Columns";
+inline constexpr std::string_view CONFIG_TITLE = " \t \U0001F6E0 Configuration";
+inline constexpr std::string_view UPDATES_BUTTON = "\U0001F504 Check for updates";
+inline constexpr std::string_view DATA_DIR_BUTTON = "\U0001F4C2 Open DataDir";
+inline constexpr std::string_view FORCE_SAVE_BUTTON = "\U0001F4BE Force Save";
+
+struct ToolbarLabel {
+    std::string text;
+    Colour colour;
+    bool operator==(const ToolbarLabel&) const = default;
+};
+
+// The four counts: rendered (board), ignored (hidden_count), known (store), standings.
+std::array<ToolbarLabel, 4> toolbar_counts(const ThreatBoard& board);
+
+// A check box of the column menu or the configuration popup, bound to one setting.
+struct SettingSwitch {
+    std::string_view label;
+    bool Configuration::*setting;
+};
+const std::array<SettingSwitch, 9>& column_switches();
+const std::array<SettingSwitch, 4>& config_switches();
+
+// "➖ Clear": empties the board; the pilots stay in the store.
+void clear_board(ThreatBoard& board);
+// Flips on_top and returns the window level to ask for (true: always on top).
+bool flip_on_top(Configuration& config);
+
+// The About window's text, shown verbatim.
+inline constexpr std::string_view ABOUT_TEXT =
+    "Copy/Paste Local pilot list, or, a chat entry, into the application (ctrl+c, ctrl+v) to "
+    "fetch pilot information for quick threat assesments.\n\nDonate to the project? Isk in-game "
+    "to character tessaron";
+
+}  // namespace vigilor

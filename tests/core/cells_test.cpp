@@ -1,0 +1,192 @@
+// What the table's cells show, computed without a window.
+#include "core/cells.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vigilor {
+namespace {
+
+TEST(Cells, DangerColourFollowsTheBands) {
+    const struct { uint8_t danger; Colour colour; } cases[] = {
+        {0, colours::light_grey},   {1, colours::light_yellow}, {20, colours::light_yellow},
+        {21, colours::green},       {50, colours::green},       {51, colours::light_green},
+        {60, colours::light_green}, {61, colours::light_yellow}, {70, colours::light_yellow},
+        {71, colours::orange},      {80, colours::orange},      {81, colours::light_red},
+        {90, colours::light_red},   {91, colours::red},         {255, colours::red},
+    };
+    for (const auto& c : cases) EXPECT_EQ(danger_colour(c.danger), c.colour) << int(c.danger);
+}
+
+TEST(Cells, AgeUsesIntegerDivisionAndPluralWords) {
+    const struct { uint64_t age; const char* text; } cases[] = {
+        {0, "0 seconds ago"},       {1, "1 seconds ago"},       {59, "59 seconds ago"},
+        {60, "1 minutes ago"},      {90, "1 minutes ago"},      {3599, "59 minutes ago"},
+        {3600, "1 hours ago"},      {86399, "23 hours ago"},    {86400, "1 days ago"},
+        {604799, "6 days ago"},     {604800, "1 weeks ago"},    {6048000, "10 weeks ago"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(age_text(c.age), c.text) << c.age;
+}
+
+TEST(Cells, SeenUsesTheEarlierSightingAndNeverGoesNegative) {
+    Pilot p;
+    p.last_seen = {1000, 0};
+    EXPECT_EQ(seen_text(p, {1130, 5}), "2 minutes ago");
+    p.last_seen_old = Timestamp{400, 0};
+    EXPECT_EQ(seen_text(p, {1130, 0}), "12 minutes ago");
+    p.last_seen_old.reset();
+    p.last_seen = {5000, 0};  // later than now: a clock step back
+    EXPECT_EQ(seen_text(p, {1000, 0}), "0 seconds ago");
+}
+
+TEST(Cells, GangAndEfficiencyTexts) {
+    EXPECT_EQ(gang_text(4, 65), "4 (35% alone)");
+    EXPECT_EQ(gang_text(0, 0), "0 (100% alone)");
+    EXPECT_EQ(gang_text(12, 100), "12 (0% alone)");
+    EXPECT_EQ(efficiency_text(0), "0%");
+    EXPECT_EQ(efficiency_text(255), "255%");
+}
+
+TEST(Cells, UnresolvedPilotRow) {
+    Pilot p;
+    p.name = "Fresh Pilot";
+    const RowValues v = row_values(p);
+    EXPECT_EQ(v.kills, 0u);
+    EXPECT_EQ(v.losses, 0u);
+    EXPECT_EQ(v.danger, 0);
+    EXPECT_EQ(v.colour, colours::light_grey);
+    EXPECT_FALSE(v.ignored);
+    EXPECT_FALSE(pilot_link(p));
+    EXPECT_FALSE(ships_cell(p));
+    EXPECT_EQ(corp_cell(p, true).label, "");
+    EXPECT_EQ(alliance_cell(p, false).label, "");
+}
+
+std::vector<std::string> texts(const std::vector<Mark>& marks) {
+    std::vector<std::string> out;
+    for (const Mark& m : marks) out.push_back(m.text);
+    return out;
+}
+
+TEST(Marks, NoStandingsAndNoNamesGiveThreeMarks) {
+    Pilot p;
+    auto marks = state_marks(p, read_standings(p));
+    ASSERT_EQ(texts(marks), (std::vector<std::string>{"\u2716", "\u25A1"}));
+    // The sync mark and the personal mark; nothing for corporation and alliance.
+    EXPECT_EQ(marks[0].tooltip, (Tooltip{"\tnot sync\u2019d with zKill.\t", colours::orange, colours::orange}));
+    EXPECT_EQ(marks[0].colour, colours::orange);
+    EXPECT_EQ(marks[1].tooltip, (Tooltip{"\tno standings to pilot\t", colours::light_yellow, colours::light_yellow}));
+    EXPECT_TRUE(marks[1].strong);
+    EXPECT_EQ(marks[1].menu, StandingKind::Personal);
+    p.syncd = true;
+    marks = state_marks(p, read_standings(p));
+    EXPECT_EQ(marks[0].text, "\u2714");
+    EXPECT_EQ(marks[0].colour, colours::green);
+    EXPECT_EQ(marks[0].tooltip.text, "\tsync\u2019d with zKill.\t");
+}
+
+TEST(Marks, EmptyCorporationMarkIsRegularAndAllianceMarkStrong) {
+    Pilot p;
+    p.corp_name = "Corp";
+    p.alliance_name = "Alliance";
+    const auto marks = state_marks(p, read_standings(p));
+    ASSERT_EQ(marks.size(), 4u);
+    EXPECT_EQ(marks[2], (Mark{"\u25A1", colours::light_grey, false,
+                              {"\tno standings to corp\t", colours::light_green, colours::light_green},
+                              StandingKind::Corporation}));
+    EXPECT_EQ(marks[3], (Mark{"\u25A1", colours::light_grey, true,
+                              {"\tno standings to alliance\t", colours::light_blue, colours::light_blue},
+                              StandingKind::Alliance}));
+}
+
+TEST(Marks, EntriesShowTheLevel) {
+    Pilot p;
+    p.standing = std::vector<StandingEntry>{{StandingKind::Personal, StandingLevel::Bad, Visibility::Visible},
+                                            {StandingKind::Corporation, StandingLevel::None, Visibility::Ignored},
+                                            {StandingKind::Alliance, StandingLevel::DarkBlue, Visibility::Visible}};
+    const auto marks = state_marks(p, read_standings(p));  // entries shown even without names
+    ASSERT_EQ(texts(marks), (std::vector<std::string>{"\u2716", "\u2796", "\u25A1", "\u2795", "@"}));
+    EXPECT_EQ(marks[1].tooltip, (Tooltip{"\tstandings to pilot: bad\t", colours::white, Colour{255, 165, 0}}));
+    EXPECT_EQ(marks[2].tooltip.text, "\tstandings to corp: none\t");
+    EXPECT_EQ(marks[2].colour, (Colour{220, 220, 220}));
+    EXPECT_TRUE(marks[2].strong);
+    EXPECT_EQ(marks[3].tooltip, (Tooltip{"\tstandings to alliance: excellent\t", colours::white, Colour{76, 70, 229}}));
+    EXPECT_EQ(marks[4], (Mark{"@", colours::light_yellow, true,
+                              {"\tignored by standings\t", colours::light_blue, colours::light_blue}, {}}));
+}
+
+TEST(Marks, CynoMark) {
+    const Mark m = cyno_mark();
+    EXPECT_EQ(m.text, "\u26A0");
+    EXPECT_EQ(m.colour, colours::orange);
+    EXPECT_EQ(m.tooltip, (Tooltip{"\tCYNO PILOT\t", colours::light_red, colours::orange}));
+}
+
+TEST(Menus, TitlesAndCurrentValues) {
+    Pilot p;
+    p.name = "Alice";
+    const auto none = read_standings(p);
+    EXPECT_EQ(standings_menu(StandingKind::Personal, p, none).title, "Set Personal Standings [Alice]");
+    EXPECT_EQ(standings_menu(StandingKind::Corporation, p, none).title, "Set Corp Standings [??]");
+    EXPECT_TRUE(standings_menu(StandingKind::Alliance, p, none).empty);
+    p.corp_name = "Wolves";
+    p.alliance_name = "Pack";
+    p.standing = std::vector<StandingEntry>{{StandingKind::Corporation, StandingLevel::Terrible, Visibility::Ignored}};
+    const auto s = read_standings(p);
+    const MenuModel corp = standings_menu(StandingKind::Corporation, p, s);
+    EXPECT_EQ(corp.title, "Set Corp Standings [Wolves]");
+    EXPECT_EQ(corp.current, StandingLevel::Terrible);
+    EXPECT_TRUE(corp.ignored);
+    EXPECT_EQ(corp.checkbox, "Ignore Corporation");
+    const MenuModel alliance = standings_menu(StandingKind::Alliance, p, s);
+    EXPECT_FALSE(alliance.empty);
+    EXPECT_EQ(alliance.title, "Set Alliance Standings [Pack]");
+    EXPECT_EQ(alliance.current, StandingLevel::None);
+    EXPECT_FALSE(alliance.ignored);
+}
+
+TEST(Menus, ChoicesGoThroughTheStandings) {
+    Standings st;
+    Pilot p;
+    p.name = "Alice";
+    apply_choice(st, p, {StandingKind::Personal, StandingLevel::Bad, std::nullopt});
+    EXPECT_EQ(p.standing, (std::vector<StandingEntry>{{StandingKind::Personal, StandingLevel::Bad, Visibility::Visible}}));
+    EXPECT_EQ(st.pilots.at("Alice"), (StandingValue{StandingLevel::Bad, Visibility::Visible}));
+    // No corporation name: the choice stores nothing anywhere.
+    apply_choice(st, p, {StandingKind::Corporation, StandingLevel::Terrible, true});
+    EXPECT_TRUE(st.corporations.empty());
+    EXPECT_EQ(p.standing->size(), 1u);
+}
+
+TEST(Links, CellsAndLinks) {
+    Pilot p;
+    p.eve_id = 90000001;
+    p.corp_id = 98000001;
+    p.corp_ticker = "WLF";
+    p.alliance_name = "Pack";
+    const std::string site(zkill_site());
+    EXPECT_EQ(pilot_link(p), site + "character/90000001/");
+    const NameCell corp = corp_cell(p, true);
+    EXPECT_EQ(corp.label, "WLF");
+    EXPECT_EQ(corp.tooltip, "\t\t");
+    EXPECT_EQ(corp.colour, colours::light_green);
+    EXPECT_EQ(corp.link, site + "corporation/98000001/");
+    EXPECT_EQ(corp_cell(p, false).label, "");  // name absent, ticker present
+    EXPECT_EQ(corp_cell(p, false).tooltip, "\tWLF\t");
+    const NameCell alliance = alliance_cell(p, false);
+    EXPECT_EQ(alliance.label, "Pack");
+    EXPECT_EQ(alliance.colour, colours::light_blue);
+    EXPECT_EQ(alliance.link, site + "alliance/0/");  // opened whatever the id
+    EXPECT_EQ(site.back(), '/');
+}
+
+TEST(Links, RecentShips) {
+    Pilot p;
+    p.recent_ships = {{587, "Rifter"}, {24690, "Hurricane"}};
+    const auto cell = ships_cell(p);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->label, "Rifter");
+    EXPECT_EQ(cell->lines, (std::vector<std::string>{"\t> Rifter\t", "\t> Hurricane\t"}));
+}
+
+}  // namespace
+}  // namespace vigilor
