@@ -8,11 +8,11 @@ namespace vigilor {
 namespace {
 
 HttpRequest esi_get(const Endpoints& ep, std::string path) {
-    return HttpRequest{"GET", ep.esi_base + path, {}, {}};
+    return HttpRequest{"GET", ep.esi_base + path, {}, {}, PRIORITY_DETAILS};
 }
 
-HttpRequest zkill_get(const Endpoints& ep, std::string path) {
-    return HttpRequest{"GET", ep.zkill_base + path, {{"User-Agent", ep.user_agent}}, {}};
+HttpRequest zkill_get(const Endpoints& ep, std::string path, int priority) {
+    return HttpRequest{"GET", ep.zkill_base + path, {{"User-Agent", ep.user_agent}}, {}, priority};
 }
 
 ApiError from_http(const HttpError& e) {
@@ -38,19 +38,21 @@ Result<T, ApiError> exchange(HttpClient& http, const HttpRequest& request, Parse
 }  // namespace
 
 HttpRequest names_request(const Endpoints& ep, const std::vector<std::string>& names) {
-    HttpRequest r{"POST", ep.esi_base + "/universe/ids/", {{"Content-Type", "application/json"}}, {}};
+    HttpRequest r{"POST", ep.esi_base + "/universe/ids/", {{"Content-Type", "application/json"}}, {},
+                  PRIORITY_NAMES};
     // dump() writes compactly and replaces invalid UTF-8 rather than throwing.
     r.body = nlohmann::json(names).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return r;
 }
 
 HttpRequest stats_request(const Endpoints& ep, uint64_t character_id) {
-    return zkill_get(ep, "/api/stats/characterID/" + std::to_string(character_id) + "/");
+    return zkill_get(ep, "/api/stats/characterID/" + std::to_string(character_id) + "/", PRIORITY_STATS);
 }
 
 HttpRequest refs_request(const Endpoints& ep, RefList list, uint64_t character_id) {
     const char* kind = list == RefList::Losses ? "losses" : "kills";
-    return zkill_get(ep, std::string("/api/") + kind + "/characterID/" + std::to_string(character_id) + "/");
+    return zkill_get(ep, std::string("/api/") + kind + "/characterID/" + std::to_string(character_id) + "/",
+                     PRIORITY_LISTS);
 }
 
 HttpRequest killmail_request(const Endpoints& ep, uint64_t killmail_id, const std::string& hash) {
