@@ -1,0 +1,87 @@
+#include "app.hpp"
+
+#include <cfloat>
+
+#include <imgui.h>
+
+#include "palette.hpp"
+
+namespace vigilor {
+namespace {
+
+constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                         ImGuiWindowFlags_NoSavedSettings |
+                                         ImGuiWindowFlags_NoBringToFrontOnFocus;
+
+// A panel's frame: the grey fill alone, no padding, border or rounding.
+struct PanelFrame {
+    explicit PanelFrame(bool transparent) {
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, palette::to_imgui(palette::panel_grey(transparent)));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    }
+    ~PanelFrame() {
+        ImGui::PopStyleVar(3);
+        ImGui::PopStyleColor();
+    }
+    PanelFrame(const PanelFrame&) = delete;
+    PanelFrame& operator=(const PanelFrame&) = delete;
+};
+
+// The toolbar panel fits its height to its content; returns that height.
+float toolbar_panel(ThreatBoard& board, const ViewContext& view, ImVec2 display) {
+    PanelFrame frame(board.configuration.transparent);
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSizeConstraints(ImVec2(display.x, 0), ImVec2(display.x, FLT_MAX));
+    float height = 0;
+    if (ImGui::Begin("toolbar", nullptr, panel_flags | ImGuiWindowFlags_AlwaysAutoResize)) {
+        draw_toolbar(board, view);
+        height = ImGui::GetWindowHeight();
+    }
+    ImGui::End();
+    return height;
+}
+
+void table_panel(ThreatBoard& board, const ViewContext& view, ImVec2 display, float top) {
+    PanelFrame frame(board.configuration.transparent);
+    ImGui::SetNextWindowPos(ImVec2(0, top));
+    ImGui::SetNextWindowSize(ImVec2(display.x, display.y > top ? display.y - top : 0));
+    if (ImGui::Begin("table", nullptr, panel_flags)) draw_table(board, view);
+    ImGui::End();
+}
+
+}  // namespace
+
+std::string unify_line_breaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    return out;
+}
+
+std::optional<std::string> take_paste() {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!(io.KeyCtrl && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_V), false) && !io.WantTextInput))
+        return std::nullopt;
+    const char* text = ImGui::GetClipboardText();
+    if (!text || !*text) return std::nullopt;
+    return unify_line_breaks(text);
+}
+
+void board_update(ThreatBoard& board, const ViewContext& view, const LookupServices& services) {
+    propagate_standings(board);
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    board.content_size = std::pair{display.x, display.y};
+    ImGui::StyleColorsDark();
+    if (board.about_open) draw_about(board, view);
+    if (auto text = take_paste()) handle_paste(board, *text, services);
+    rebuild_display_list(board);
+    const float top = toolbar_panel(board, view, display);
+    table_panel(board, view, display, top);
+}
+
+}  // namespace vigilor

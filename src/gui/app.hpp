@@ -1,0 +1,26 @@
+#pragma once
+// One frame of the main window: the board's per-frame steps around the panels.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/board.hpp"
+#include "core/dispatch.hpp"
+#include "view.hpp"
+
+namespace vigilor {
+
+// Runs inside an ImGui frame: standings, content size, theme, About window, paste, rows,
+// then the "toolbar" panel along the top and the table panel below it. The shell asks for
+// the next frame within a second.
+void board_update(ThreatBoard& board, const ViewContext& view, const LookupServices& services);
+
+// The paste command of this frame: Ctrl+V pressed outside a text field with text on the
+// clipboard, with "\r\n" turned into "\n". Nothing when there was no paste or the clipboard
+// was empty.
+std::optional<std::string> take_paste();
+
+// "\r\n" → "\n"; a lone "\r" stays.
+std::string unify_line_breaks(std::string_view text);
+
+}  // namespace vigilor

@@ -1,0 +1,30 @@
+#pragma once
+// The mouse cursors the window shows: GLFW's standard shapes for ImGui's requests and a
+// drawn arrow with a question mark for help marks (GLFW 3.3 has no help shape).
+#include <array>
+
+#include <imgui.h>
+
+struct GLFWcursor;
+struct GLFWwindow;
+
+namespace vigilor {
+
+class Cursors {
+public:
+    Cursors();
+    ~Cursors();
+    Cursors(const Cursors&) = delete;
+    Cursors& operator=(const Cursors&) = delete;
+
+    // Shows the help cursor when `help` is set, otherwise the shape ImGui asked for this frame.
+    void apply(GLFWwindow* window, ImGuiMouseCursor requested, bool help);
+
+private:
+    std::array<GLFWcursor*, ImGuiMouseCursor_COUNT> standard_{};
+    GLFWcursor* help_ = nullptr;
+    GLFWcursor* shown_ = nullptr;
+    bool hidden_ = false;
+};
+
+}  // namespace vigilor
