@@ -1,0 +1,99 @@
+#include "scheduler_lane.hpp"
+
+#include <algorithm>
+
+namespace vigilor {
+
+namespace {
+
+class SteadySchedulerClock final : public SchedulerClock {
+public:
+    TimePoint now() const override { return std::chrono::steady_clock::now(); }
+    void wait_until(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                    TimePoint deadline) const override {
+        cv.wait_until(lock, deadline);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<const SchedulerClock> steady_scheduler_clock() {
+    static const auto clock = std::make_shared<const SteadySchedulerClock>();
+    return clock;
+}
+
+void RequestLane::Turn::end(std::optional<Duration> pause) {
+    if (lane_ == nullptr) return;
+    std::exchange(lane_, nullptr)->finish(pause);
+}
+
+namespace {
+
+LaneLimits at_least_one_in_flight(LaneLimits limits) {
+    limits.max_in_flight = std::max<std::size_t>(limits.max_in_flight, 1);
+    return limits;
+}
+
+}  // namespace
+
+RequestLane::RequestLane(LaneLimits limits, std::shared_ptr<const SchedulerClock> clock)
+    : limits_(at_least_one_in_flight(limits)), clock_(std::move(clock)) {}
+
+RequestLane::Turn RequestLane::wait_turn(int priority, std::uint64_t ticket) {
+    std::condition_variable signal;
+    std::unique_lock lock(mutex_);
+    const Key key{-priority, ticket};
+    queue_.emplace(key, &signal);
+    for (;;) {
+        const bool head = queue_.begin()->first == key;
+        if (head && in_flight_ < limits_.max_in_flight) {
+            const TimePoint ready = std::max(next_start_, paused_until_);
+            const TimePoint now = clock_->now();
+            if (now >= ready) {
+                queue_.erase(queue_.begin());
+                ++in_flight_;
+                next_start_ = now + limits_.spacing;
+                wake_head();  // the next one may be allowed in as well, or must time its wait
+                return Turn(this);
+            }
+            clock_->wait_until(signal, lock, ready);
+        } else {
+            signal.wait(lock);
+        }
+    }
+}
+
+void RequestLane::finish(std::optional<Duration> pause) {
+    std::scoped_lock lock(mutex_);
+    --in_flight_;
+    if (pause) paused_until_ = std::max(paused_until_, clock_->now() + *pause);
+    wake_head();
+}
+
+void RequestLane::wake_head() {
+    if (!queue_.empty()) queue_.begin()->second->notify_one();
+}
+
+RequestLane::Duration RequestLane::take_backoff(Duration first, Duration longest) {
+    std::scoped_lock lock(mutex_);
+    const Duration current = std::min(backoff_.value_or(first), longest);
+    backoff_ = std::min(current * 2, longest);
+    return current;
+}
+
+void RequestLane::reset_backoff() {
+    std::scoped_lock lock(mutex_);
+    backoff_.reset();
+}
+
+std::size_t RequestLane::waiting() const {
+    std::scoped_lock lock(mutex_);
+    return queue_.size();
+}
+
+std::size_t RequestLane::in_flight() const {
+    std::scoped_lock lock(mutex_);
+    return in_flight_;
+}
+
+}  // namespace vigilor

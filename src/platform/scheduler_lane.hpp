@@ -1,0 +1,78 @@
+#pragma once
+// One service's lane: a bounded number of requests in flight, a minimum spacing between
+// their starts, pauses ordered by the service, and a queue by priority, first come first
+// served within a priority.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "scheduler_clock.hpp"
+
+namespace vigilor {
+
+struct LaneLimits {
+    std::size_t max_in_flight = 1;
+    SchedulerClock::Duration spacing{};  // between two starts
+};
+
+class RequestLane {
+public:
+    using Duration = SchedulerClock::Duration;
+    using TimePoint = SchedulerClock::TimePoint;
+
+    // A granted start; ending it (or dropping it) frees the place in flight.
+    class Turn {
+    public:
+        Turn(Turn&& other) noexcept : lane_(std::exchange(other.lane_, nullptr)) {}
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+        Turn& operator=(Turn&&) = delete;
+        ~Turn() { end(std::nullopt); }
+        // Frees the place; with `pause`, no request of the lane starts before that much
+        // time has passed. Both happen in one step, so no waiter slips in between.
+        void end(std::optional<Duration> pause);
+
+    private:
+        friend class RequestLane;
+        explicit Turn(RequestLane* lane) : lane_(lane) {}
+        RequestLane* lane_;
+    };
+
+    RequestLane(LaneLimits limits, std::shared_ptr<const SchedulerClock> clock);
+    RequestLane(const RequestLane&) = delete;
+    RequestLane& operator=(const RequestLane&) = delete;
+
+    // Blocks until this request may start. `ticket` orders requests of equal priority
+    // (lower first); a retried or redirected request keeps its ticket and so its place.
+    Turn wait_turn(int priority, std::uint64_t ticket);
+
+    // Back-off for a pause the service asked for without saying how long: the current
+    // value, which then doubles up to `longest`. A normal answer resets it.
+    Duration take_backoff(Duration first, Duration longest);
+    void reset_backoff();
+
+    std::size_t waiting() const;
+    std::size_t in_flight() const;
+
+private:
+    using Key = std::pair<int, std::uint64_t>;  // (-priority, ticket): smallest goes first
+
+    void finish(std::optional<Duration> pause);
+    void wake_head();  // mutex_ held
+
+    const LaneLimits limits_;
+    const std::shared_ptr<const SchedulerClock> clock_;
+    mutable std::mutex mutex_;
+    std::map<Key, std::condition_variable*> queue_;  // each waiter's own signal
+    std::size_t in_flight_ = 0;
+    TimePoint next_start_{};
+    TimePoint paused_until_{};
+    std::optional<Duration> backoff_;
+};
+
+}  // namespace vigilor
