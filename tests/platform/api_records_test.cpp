@@ -1,0 +1,136 @@
+// Reading the services' answers into their records.
+#include <gtest/gtest.h>
+
+#include "core/api.hpp"
+
+namespace vigilor {
+namespace {
+
+const char* const STATS_INFO = R"("info":{"corporationID":98000001,"allianceID":99000001,"name":"X"})";
+
+std::string stats(const std::string& fields) {
+    return "{" + fields + (fields.empty() ? "" : ",") + STATS_INFO + "}";
+}
+
+TEST(StatResponse, ReadsFieldsAndSkipsUnknownKeys) {
+    auto r = parse_stat_response(
+        R"({"shipsDestroyed":12,"shipsLost":3,"avgGangSize":2.5,"dangerRatio":80,"gangRatio":45,)"
+        R"("activepvp":{},"months":{"202401":{"kills":1}},"info":{"corporationID":98000001,"allianceID":99000001,"secStatus":-1.5}})");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->shipsDestroyed, 12u);
+    EXPECT_EQ(r->shipsLost, 3u);
+    EXPECT_EQ(r->avgGangSize, 2.5);
+    EXPECT_EQ(r->dangerRatio, 80);
+    EXPECT_EQ(r->gangRatio, 45);
+    EXPECT_EQ(r->info.corporationID, 98000001u);
+    EXPECT_EQ(r->info.allianceID, 99000001u);
+}
+
+TEST(StatResponse, OptionalCountersAndIntegerGangSize) {
+    auto r = parse_stat_response(stats(R"("avgGangSize":2,"dangerRatio":null)"));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->avgGangSize, 2.0);
+    EXPECT_FALSE(r->dangerRatio);
+    EXPECT_FALSE(r->shipsDestroyed);
+    EXPECT_FALSE(r->gangRatio);
+}
+
+TEST(StatResponse, AllianceZeroOrMissingReadsAsAbsent) {
+    for (const char* info : {R"({"info":{"corporationID":5,"allianceID":0}})",
+                             R"({"info":{"corporationID":5}})", R"({"info":{"corporationID":5,"allianceID":null}})"}) {
+        auto r = parse_stat_response(info);
+        ASSERT_TRUE(r) << info;
+        EXPECT_FALSE(r->info.allianceID) << info;
+        EXPECT_EQ(r->info.corporationID, 5u);
+    }
+}
+
+TEST(StatResponse, UnreadableAnswers) {
+    const char* cases[] = {
+        R"({"shipsLost":1})",                                   // info missing
+        R"({"info":null})",                                     // info null
+        R"({"info":{"allianceID":3}})",                         // corporationID missing
+        R"({"error":"Invalid type or id"})",                    // unknown character
+        R"({"dangerRatio":256,"info":{"corporationID":1}})",    // u8 out of range
+        R"({"dangerRatio":-1,"info":{"corporationID":1}})",
+        R"({"gangRatio":1.5,"info":{"corporationID":1}})",
+        R"({"shipsLost":-2,"info":{"corporationID":1}})",
+        R"({"shipsLost":1,"shipsLost":2,"info":{"corporationID":1}})",  // duplicate key
+        R"({"info":{"corporationID":1}} trailing)",
+        "<html><body>502 Bad Gateway</body></html>",
+        "",
+    };
+    for (const char* text : cases) EXPECT_FALSE(parse_stat_response(text)) << text;
+}
+
+TEST(KillReferences, ReadsIdsAndHashesInOrder) {
+    auto r = parse_kill_references(
+        R"([{"killmail_id":7,"zkb":{"locationID":1,"hash":"aa","totalValue":1.5,"npc":false}},)"
+        R"({"killmail_id":5,"zkb":{"hash":"bb"},"victim":{}}])");
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_EQ(r->size(), 2u);
+    EXPECT_EQ((*r)[0].killmail_id, 7u);
+    EXPECT_EQ((*r)[0].zkb.hash, "aa");
+    EXPECT_EQ((*r)[1].killmail_id, 5u);
+    EXPECT_TRUE(parse_kill_references("[]"));
+    for (const char* bad : {R"([{"killmail_id":7}])", R"([{"zkb":{"hash":"a"}}])", R"([{"killmail_id":7,"zkb":{}}])",
+                            R"({"killmail_id":7})", "Reinforced mode, please try again later"})
+        EXPECT_FALSE(parse_kill_references(bad)) << bad;
+}
+
+TEST(KillMail, ReadsItemsAndAttackers) {
+    auto r = parse_killmail(
+        R"({"killmail_id":1,"victim":{"ship_type_id":587,"items":[{"item_type_id":28646,"flag":27,)"
+        R"("items":[{"item_type_id":1}]},{"item_type_id":3}]},"attackers":[{"character_id":9,"ship_type_id":11,)"
+        R"("damage_done":5},{"ship_type_id":12},{"character_id":9,"ship_type_id":null}]})");
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_EQ(r->victim.items.size(), 2u);
+    EXPECT_EQ(r->victim.items[0].item_type_id, 28646u);
+    ASSERT_EQ(r->attackers.size(), 3u);
+    EXPECT_EQ(r->attackers[0].character_id, 9u);
+    EXPECT_EQ(r->attackers[0].ship_type_id, 11u);
+    EXPECT_FALSE(r->attackers[1].character_id);  // a non-player attacker
+    EXPECT_FALSE(r->attackers[2].ship_type_id);
+}
+
+TEST(KillMail, VictimWithoutItemsHasAnEmptyList) {
+    for (const char* text : {R"({"victim":{"ship_type_id":670},"attackers":[]})",
+                             R"({"victim":{"items":null},"attackers":[]})"}) {
+        auto r = parse_killmail(text);
+        ASSERT_TRUE(r) << text;
+        EXPECT_TRUE(r->victim.items.empty());
+    }
+    for (const char* bad : {R"({"attackers":[]})", R"({"victim":{}})", R"({"victim":{"items":[{}]},"attackers":[]})",
+                            R"({"error":"Invalid killmail_id and/or killmail_hash"})"})
+        EXPECT_FALSE(parse_killmail(bad)) << bad;
+}
+
+TEST(NameRecords, TypeAndTickerNames) {
+    auto type = parse_name_holder(R"({"type_id":587,"name":"Rifter","published":true})");
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type->name, "Rifter");
+    auto corp = parse_ticker_name_holder(R"({"name":"Corp","ticker":"CRP","member_count":3})");
+    ASSERT_TRUE(corp);
+    EXPECT_EQ(corp->name, "Corp");
+    EXPECT_EQ(corp->ticker, "CRP");
+    EXPECT_FALSE(parse_name_holder(R"({"error":"Type not found!"})"));
+    EXPECT_FALSE(parse_ticker_name_holder(R"({"name":"Corp"})"));
+    EXPECT_FALSE(parse_ticker_name_holder(R"({"name":"Corp","ticker":null})"));
+}
+
+TEST(IdResponse, CharactersOrNone) {
+    auto r = parse_id_response(
+        R"({"characters":[{"id":1,"name":"A"},{"id":2,"name":"B"}],"systems":[{"id":3,"name":"Jita"}]})");
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_EQ(r->characters.size(), 2u);
+    EXPECT_EQ(r->characters[1].id, 2u);
+    EXPECT_EQ(r->characters[1].name, "B");
+    auto none = parse_id_response("{}");
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->characters.empty());
+    for (const char* bad : {R"({"characters":[{"id":1}]})", R"({"error":"Invalid search!"})" "x", "[]"})
+        EXPECT_FALSE(parse_id_response(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace vigilor

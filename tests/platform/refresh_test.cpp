@@ -1,0 +1,296 @@
+// The refresh of one pilot against a table of canned answers.
+#include <gtest/gtest.h>
+
+#include "core/refresh.hpp"
+#include "support/fake_http.hpp"
+
+namespace vigilor {
+namespace {
+
+using testing::FakeHttp;
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStderr;
+using ::testing::internal::GetCapturedStdout;
+
+const Endpoints EP{"https://esi.test", "https://zkill.test", "agent"};
+const std::string ZK = "https://zkill.test";
+const std::string ESI = "https://esi.test";
+constexpr uint64_t ID = 90000001;
+
+const std::string STATS = ZK + "/api/stats/characterID/90000001/";
+const std::string LOSSES = ZK + "/api/losses/characterID/90000001/";
+const std::string KILLS = ZK + "/api/kills/characterID/90000001/";
+const std::string CORP = ESI + "/corporations/98000001/";
+const std::string ALLIANCE = ESI + "/alliances/99000001/";
+
+std::string mail_url(int id) { return ESI + "/killmails/" + std::to_string(id) + "/h" + std::to_string(id) + "/"; }
+std::string refs(std::initializer_list<int> ids) {
+    std::string out = "[";
+    for (int id : ids)
+        out += (out.size() > 1 ? "," : "") + std::string(R"({"killmail_id":)") + std::to_string(id) +
+               R"(,"zkb":{"hash":"h)" + std::to_string(id) + R"(","npc":false}})";
+    return out + "]";
+}
+std::string loss_with(int item) {
+    return R"({"victim":{"items":[{"item_type_id":)" + std::to_string(item) + R"(}]},"attackers":[]})";
+}
+
+struct World {
+    FakeHttp http;
+    SharedCorporationMap corps = make_shared_locked<CorporationMap>();
+    SharedAllianceMap alliances = make_shared_locked<AllianceMap>();
+    SharedShipMap ships = make_shared_locked<ShipMap>();
+    ChangedFlag changed = std::make_shared<std::atomic<bool>>(false);
+    PilotHandle pilot;
+
+    World() {
+        Pilot p = new_pilot("Some Pilot");
+        p.eve_id = ID;
+        pilot = make_handle(p);
+        http.answer(STATS, R"({"shipsDestroyed":10,"shipsLost":4,"avgGangSize":3.9,"dangerRatio":70,"gangRatio":60,)"
+                           R"("info":{"corporationID":98000001,"allianceID":99000001}})");
+        http.answer(CORP, R"({"name":"Corp One","ticker":"C1"})");
+        http.answer(ALLIANCE, R"({"name":"Alliance One","ticker":"A1"})");
+        http.answer(LOSSES, refs({1001}));
+        http.answer(mail_url(1001), loss_with(28646));
+        http.answer(KILLS, refs({2001, 2002}));
+        http.answer(mail_url(2001), R"({"victim":{},"attackers":[{"character_id":90000001,"ship_type_id":587},)"
+                                    R"({"character_id":5,"ship_type_id":600}]})");
+        http.answer(mail_url(2002), R"({"victim":{},"attackers":[{"character_id":90000001,"ship_type_id":11567},)"
+                                    R"({"ship_type_id":1},{"character_id":90000001}]})");
+        http.answer(ESI + "/universe/types/587", R"({"name":"Rifter"})");
+        http.answer(ESI + "/universe/types/11567", R"({"name":"Avatar"})");
+    }
+    bool refresh() { return refresh_pilot(http, EP, pilot, corps, alliances, ships, changed); }
+    Pilot now() const { return pilot->snapshot(); }
+};
+
+TEST(Refresh, FetchesEverythingInOrderAndFillsPilotAndMaps) {
+    World w;
+    CaptureStdout();
+    EXPECT_TRUE(w.refresh());
+    EXPECT_EQ(GetCapturedStdout(), "");
+    const std::vector<std::string> expected = {STATS, CORP, ALLIANCE, LOSSES, mail_url(1001), KILLS,
+                                               mail_url(2001), mail_url(2002), ESI + "/universe/types/587",
+                                               ESI + "/universe/types/11567"};
+    EXPECT_EQ(w.http.urls(), expected);
+    const Pilot p = w.now();
+    EXPECT_EQ(p.kills, 10u);
+    EXPECT_EQ(p.losses, 4u);
+    EXPECT_EQ(p.gang_size, 3u);
+    EXPECT_EQ(p.danger_ratio, 70);
+    EXPECT_EQ(p.gang_ratio, 60);
+    EXPECT_EQ(p.corp_id, 98000001u);
+    EXPECT_EQ(p.alliance_id, 99000001u);
+    EXPECT_TRUE(p.syncd);
+    EXPECT_EQ(p.corp_name, "Corp One");
+    EXPECT_EQ(p.corp_ticker, "C1");
+    EXPECT_EQ(p.alliance_name, "Alliance One");
+    EXPECT_EQ(p.alliance_ticker, "A1");
+    EXPECT_TRUE(p.is_cyno);
+    EXPECT_EQ(p.recent_ships, (std::vector<Ship>{{587, "Rifter"}, {11567, "Avatar"}}));
+    EXPECT_TRUE(w.changed->load());
+    EXPECT_EQ(w.corps->snapshot().at(98000001), (TickerName{"C1", "Corp One"}));
+    EXPECT_EQ(w.alliances->snapshot().at(99000001), (TickerName{"A1", "Alliance One"}));
+    EXPECT_EQ(w.ships->snapshot(), (ShipMap{{587, "Rifter"}, {11567, "Avatar"}}));
+}
+
+TEST(Refresh, FreshnessDecidesWhetherAnythingIsFetched) {
+    struct Case { bool syncd; int64_t age; bool due; };
+    const Case cases[] = {{true, 7199, false}, {true, 7200, true}, {true, 100000, true},
+                          {false, 0, true}, {false, -5000, true}, {true, -5000, true}};
+    for (const auto& c : cases) {
+        World w;
+        const Timestamp now = Timestamp::now();
+        const uint64_t secs = static_cast<uint64_t>(static_cast<int64_t>(now.secs) - c.age);
+        {
+            auto p = w.pilot->write();
+            p->syncd = c.syncd;
+            p->last_sync = Timestamp{secs, now.nanos};
+        }
+        const Pilot before = w.now();
+        EXPECT_EQ(w.refresh(), c.due) << c.syncd << " " << c.age;
+        EXPECT_EQ(!w.http.sent().empty(), c.due) << c.syncd << " " << c.age;
+        if (!c.due) {
+            EXPECT_EQ(w.now(), before);
+            EXPECT_FALSE(w.changed->load());
+        }
+    }
+}
+
+TEST(Refresh, UnresolvedPilotIsRefused) {
+    World w;
+    w.pilot->write()->eve_id = 0;
+    CaptureStderr();
+    EXPECT_FALSE(w.refresh());
+    EXPECT_EQ(GetCapturedStderr(), "eve_id cannot be 0\n");
+    EXPECT_TRUE(w.http.sent().empty());
+}
+
+TEST(Refresh, StatisticsFailureLeavesPilotAsItWas) {
+    struct Case { std::optional<HttpError::Kind> kind; std::string body; std::string printed; };
+    const Case cases[] = {
+        {HttpError::Kind::ClientBuild, "", "client build error: no handle\n"},
+        {HttpError::Kind::Request, "", "response error: no handle\n"},
+        {HttpError::Kind::Body, "", "zkill statresponse error: no handle\n"},
+        {std::nullopt, R"({"info":null})", "zkill statresponse error: "},
+        {std::nullopt, "<html>502</html>", "zkill statresponse error: "},
+    };
+    for (const auto& c : cases) {
+        World w;
+        if (c.kind) w.http.fail(STATS, *c.kind, "no handle");
+        else w.http.answer(STATS, c.body);
+        const Pilot before = w.now();
+        CaptureStdout();
+        EXPECT_FALSE(w.refresh());
+        const std::string out = GetCapturedStdout();
+        EXPECT_EQ(out.rfind(c.printed, 0), 0u) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_EQ(w.now(), before);
+        EXPECT_EQ(w.http.sent().size(), 1u);
+        EXPECT_FALSE(w.changed->load());
+    }
+}
+
+TEST(Refresh, NamesComeFromTheMapsOrAreKeptOnceKnown) {
+    World w;
+    w.corps->write()->emplace(98000001, TickerName{"MAP", "Mapped Corp"});
+    {
+        auto p = w.pilot->write();
+        p->alliance_name = "Old Alliance";  // already known: not looked up again
+        p->alliance_ticker = "OLD";
+    }
+    w.refresh();
+    for (const auto& url : w.http.urls()) {
+        EXPECT_NE(url, CORP);
+        EXPECT_NE(url, ALLIANCE);
+    }
+    const Pilot p = w.now();
+    EXPECT_EQ(p.corp_name, "Mapped Corp");
+    EXPECT_EQ(p.corp_ticker, "MAP");
+    EXPECT_EQ(p.alliance_name, "Old Alliance");
+    EXPECT_EQ(p.alliance_id, 99000001u);
+}
+
+TEST(Refresh, NoAllianceMeansNoAllianceRequest) {
+    for (const char* info : {R"({"corporationID":98000001})", R"({"corporationID":98000001,"allianceID":0})"}) {
+        World w;
+        w.pilot->write()->alliance_id = 42;
+        w.http.answer(STATS, std::string(R"({"info":)") + info + "}");
+        EXPECT_TRUE(w.refresh());
+        for (const auto& url : w.http.urls()) EXPECT_EQ(url.find("/alliances/"), std::string::npos) << url;
+        const Pilot p = w.now();
+        EXPECT_EQ(p.alliance_id, 0u);
+        EXPECT_FALSE(p.alliance_name);
+        EXPECT_EQ(p.kills, 0u);  // absent counters store 0
+        EXPECT_EQ(p.danger_ratio, 0);
+    }
+}
+
+TEST(Refresh, FailedCorporationLookupLeavesNamesAbsentAndGoesOn) {
+    World w;
+    w.http.fail(CORP, HttpError::Kind::Request, "refused");
+    CaptureStdout();
+    EXPECT_TRUE(w.refresh());
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_FALSE(w.now().corp_name);
+    EXPECT_FALSE(w.now().corp_ticker);
+    EXPECT_TRUE(w.corps->snapshot().empty());
+    EXPECT_EQ(w.now().alliance_name, "Alliance One");
+}
+
+TEST(Refresh, ListFailuresArePrintedAndKeepOldValues) {
+    struct Case { std::string url; HttpError::Kind kind; std::string printed; };
+    const Case cases[] = {
+        {LOSSES, HttpError::Kind::ClientBuild, "client build error: boom\n"},
+        {LOSSES, HttpError::Kind::Request, "response error: boom\n"},
+        {LOSSES, HttpError::Kind::Body, "zkillreferror: boom\n"},
+        {KILLS, HttpError::Kind::ClientBuild, "client build error: boom\n"},
+        {KILLS, HttpError::Kind::Request, "response error: boom\n"},
+        {KILLS, HttpError::Kind::Body, "zkillreferror1: boom\n"},
+    };
+    for (const auto& c : cases) {
+        World w;
+        {
+            auto p = w.pilot->write();
+            p->is_cyno = false;
+            p->recent_ships = {{670, "Capsule"}};
+        }
+        w.http.fail(c.url, c.kind, "boom");
+        CaptureStdout();
+        EXPECT_TRUE(w.refresh());
+        EXPECT_EQ(GetCapturedStdout(), c.printed);
+        EXPECT_TRUE(w.changed->load());
+        const Pilot p = w.now();
+        if (c.url == LOSSES) {
+            EXPECT_FALSE(p.is_cyno);
+            EXPECT_EQ(p.recent_ships.size(), 2u);  // kills still fetched
+        } else {
+            EXPECT_TRUE(p.is_cyno);
+            EXPECT_EQ(p.recent_ships, (std::vector<Ship>{{670, "Capsule"}}));
+        }
+    }
+}
+
+TEST(Refresh, OnlyTheFirstFiveOfTwelveLossesAreFetched) {
+    World w;
+    w.http.answer(LOSSES, refs({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    w.refresh();
+    std::vector<std::string> mails;
+    for (const auto& url : w.http.urls())
+        if (url.find("/killmails/") != std::string::npos && url.find("/h200") == std::string::npos)
+            mails.push_back(url);
+    EXPECT_EQ(mails, (std::vector<std::string>{mail_url(1), mail_url(2), mail_url(3), mail_url(4), mail_url(5)}));
+}
+
+TEST(Refresh, CynoFlagFollowsTheLossesThatArrived) {
+    struct Case { bool before; std::string losses; std::string mail; bool after; };
+    const Case cases[] = {
+        {false, refs({1001}), loss_with(21096), true},
+        {false, refs({1001}), loss_with(52694), true},
+        {true, refs({1001}), loss_with(587), false},                      // fetched, none carried: cleared
+        {true, refs({1001}), R"({"victim":{},"attackers":[]})", false},   // no items at all
+        {true, refs({}), loss_with(587), true},                           // nothing arrived: kept
+        {true, refs({1001}), "not json", true},                           // the only killmail failed
+    };
+    for (const auto& c : cases) {
+        World w;
+        w.pilot->write()->is_cyno = c.before;
+        w.http.answer(LOSSES, c.losses);
+        w.http.answer(mail_url(1001), c.mail);
+        CaptureStdout();
+        w.refresh();
+        EXPECT_EQ(GetCapturedStdout(), "");
+        EXPECT_EQ(w.now().is_cyno, c.after) << c.mail;
+    }
+}
+
+TEST(Refresh, RecentShipsFromKillsWhereThePilotFlew) {
+    World w;
+    w.pilot->write()->recent_ships = {{670, "Capsule"}};
+    w.http.answer(KILLS, refs({2001, 2003, 2002}));
+    w.http.answer(mail_url(2001), R"({"victim":{},"attackers":[{"character_id":5,"ship_type_id":600}]})");
+    w.http.fail(mail_url(2003), HttpError::Kind::Request, "gone");
+    w.http.answer(mail_url(2002), R"({"victim":{},"attackers":[{"character_id":5,"ship_type_id":600}]})");
+    EXPECT_TRUE(w.refresh());
+    EXPECT_TRUE(w.now().recent_ships.empty());  // kills arrived, the pilot flew in none
+}
+
+TEST(Refresh, EveryMatchIsListedAndUnknownTypesKeepTheirNumber) {
+    World w;
+    w.ships->write()->emplace(11567, "Avatar");
+    w.http.fail(ESI + "/universe/types/587", HttpError::Kind::Request, "timeout");
+    w.http.answer(mail_url(2002), R"({"victim":{},"attackers":[{"character_id":90000001,"ship_type_id":11567},)"
+                                  R"({"character_id":90000001,"ship_type_id":587}]})");
+    w.refresh();
+    EXPECT_EQ(w.now().recent_ships, (std::vector<Ship>{{587, "587"}, {11567, "Avatar"}, {587, "587"}}));
+    EXPECT_EQ(w.ships->snapshot(), (ShipMap{{11567, "Avatar"}}));
+    // The cached name is not asked for; the failed one is asked again each time.
+    auto urls = w.http.urls();
+    EXPECT_EQ(std::count(urls.begin(), urls.end(), ESI + "/universe/types/11567"), 0);
+    EXPECT_EQ(std::count(urls.begin(), urls.end(), ESI + "/universe/types/587"), 2);
+}
+
+}  // namespace
+}  // namespace vigilor
