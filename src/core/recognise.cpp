@@ -1,0 +1,234 @@
+#include "recognise.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pcre2.h>
+
+#include "unicode_text.hpp"
+
+namespace vigilor {
+namespace {
+
+void print_line(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// One compiled pattern with its match data. Matching never stops early on a limit: the
+// searches below do linear work, so the engine's step counters are lifted.
+class Pattern {
+public:
+    static std::optional<Pattern> compile(std::string_view pattern, bool jit) {
+        std::unique_ptr<pcre2_compile_context, CompileContextFree> cctx(pcre2_compile_context_create(nullptr));
+        if (!cctx) return std::nullopt;
+        pcre2_set_newline(cctx.get(), PCRE2_NEWLINE_LF);
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        Pattern p;
+        p.code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                    PCRE2_UTF | PCRE2_UCP, &error, &offset, cctx.get()));
+        if (!p.code_) return std::nullopt;
+        if (jit) pcre2_jit_compile(p.code_.get(), PCRE2_JIT_COMPLETE);  // falls back to the interpreter
+        p.data_.reset(pcre2_match_data_create_from_pattern(p.code_.get(), nullptr));
+        p.context_.reset(pcre2_match_context_create(nullptr));
+        if (!p.data_ || !p.context_) return std::nullopt;
+        pcre2_set_match_limit(p.context_.get(), std::numeric_limits<uint32_t>::max());
+        pcre2_set_depth_limit(p.context_.get(), std::numeric_limits<uint32_t>::max());
+        return p;
+    }
+
+    // pcre2_match's result for `subject` (valid UTF-8) searched from `offset`.
+    int match(std::string_view subject, size_t offset) {
+        auto run = [&](uint32_t options) {
+            return pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                               offset, PCRE2_NO_UTF_CHECK | options, data_.get(), context_.get());
+        };
+        int rc = run(0);
+        // The JIT's machine stack is small; the interpreter keeps its frames on the heap.
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = run(PCRE2_NO_JIT);
+        return rc;
+    }
+
+    std::string_view group(std::string_view subject, int i) const {
+        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data_.get());
+        const auto n = static_cast<size_t>(i);
+        return subject.substr(ov[2 * n], ov[2 * n + 1] - ov[2 * n]);
+    }
+    size_t match_end() const { return pcre2_get_ovector_pointer(data_.get())[1]; }
+
+private:
+    struct CompileContextFree { void operator()(pcre2_compile_context* c) const { pcre2_compile_context_free(c); } };
+    struct CodeFree { void operator()(pcre2_code* c) const { pcre2_code_free(c); } };
+    struct DataFree { void operator()(pcre2_match_data* d) const { pcre2_match_data_free(d); } };
+    struct ContextFree { void operator()(pcre2_match_context* c) const { pcre2_match_context_free(c); } };
+    std::unique_ptr<pcre2_code, CodeFree> code_;
+    std::unique_ptr<pcre2_match_data, DataFree> data_;
+    std::unique_ptr<pcre2_match_context, ContextFree> context_;
+};
+
+// Pastes this large get their patterns compiled to machine code; below it compiling costs
+// more than it saves.
+constexpr size_t JIT_THRESHOLD = 256 * 1024;
+
+// Calls `f(line)` for each line: a line ends at "\n", removed with one "\r" before it; text
+// after the last "\n" is a line unless empty.
+template <class F>
+void for_each_line(std::string_view text, F&& f) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string_view::npos) {
+            f(text.substr(start));
+            return;
+        }
+        std::string_view line = text.substr(start, nl - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        f(line);
+        start = nl + 1;
+    }
+}
+
+// The pilot of `name`: marked seen when the store knows it, otherwise created (with `id`).
+PilotHandle seen_or_new(PilotMap& store, std::string name, uint64_t id) {
+    auto it = store.lower_bound(name);
+    if (it != store.end() && it->first == name) {
+        mark_seen(*it->second->write(), Timestamp::now());
+        return it->second;
+    }
+    PilotHandle handle = make_handle(new_pilot(name));
+    handle->write()->eve_id = id;
+    store.emplace_hint(it, std::move(name), handle);
+    return handle;
+}
+
+std::optional<uint64_t> read_ascii_u64(std::string_view digits) {
+    uint64_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto d = static_cast<uint64_t>(c - '0');
+        if (value > (std::numeric_limits<uint64_t>::max() - d) / 10) return std::nullopt;
+        value = value * 10 + d;
+    }
+    return value;
+}
+
+std::optional<int32_t> read_ascii_i32(std::string_view digits) {
+    auto v = read_ascii_u64(digits);
+    if (!v || *v > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return std::nullopt;
+    return static_cast<int32_t>(*v);
+}
+
+struct LinkMatch {
+    std::string_view type;
+    std::string_view id;
+    std::string_view name;
+};
+
+// Every link match, left to right. A match never crosses a line break and ends with "</url>",
+// so each line is searched only up to its last "</url>": a line full of link openings with
+// no closing tag after them costs one pass instead of one pass per opening.
+std::optional<std::vector<LinkMatch>> find_links(std::string_view text) {
+    std::vector<LinkMatch> links;
+    constexpr std::string_view close = "</url>";
+    if (text.find(close) == std::string_view::npos) return links;
+    auto pattern = Pattern::compile(LINK_PATTERN, text.size() >= JIT_THRESHOLD);
+    if (!pattern) return std::nullopt;
+    bool failed = false;
+    size_t start = 0;
+    while (start < text.size() && !failed) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string_view::npos) nl = text.size();
+        std::string_view line = text.substr(start, nl - start);
+        start = nl + 1;
+        size_t last = line.rfind(close);
+        if (last == std::string_view::npos) continue;
+        std::string_view subject = line.substr(0, last + close.size());
+        size_t offset = 0;
+        while (offset < subject.size()) {
+            int rc = pattern->match(subject, offset);
+            if (rc == PCRE2_ERROR_NOMATCH) break;
+            if (rc < 0) {
+                failed = true;
+                break;
+            }
+            links.push_back({pattern->group(subject, 1), pattern->group(subject, 2), pattern->group(subject, 3)});
+            offset = pattern->match_end();
+        }
+    }
+    if (failed) return std::nullopt;
+    return links;
+}
+
+PilotMap pilots_from_links(const std::vector<LinkMatch>& links, PilotMap& store) {
+    PilotMap out;
+    for (const LinkMatch& link : links) {
+        if (read_ascii_i32(link.type) == 5) continue;  // a solar system
+        const uint64_t id = read_ascii_u64(link.id).value_or(0);
+        out.insert_or_assign(std::string(link.name), seen_or_new(store, std::string(link.name), id));
+    }
+    return out;
+}
+
+std::optional<PilotMap> pilots_from_lines(std::string_view text, PilotMap& store) {
+    auto pattern = Pattern::compile(NAME_PATTERN, text.size() >= JIT_THRESHOLD);
+    if (!pattern) {
+        print_line("rejected paste: name pattern unavailable\n");
+        return std::nullopt;
+    }
+    PilotMap out;
+    size_t lines = 0;
+    std::string failures;
+    for_each_line(text, [&](std::string_view line) {
+        ++lines;
+        const std::string_view name = trim_white_space(line);
+        if (pattern->match(name, 0) >= 0) {
+            out.insert_or_assign(std::string(name), seen_or_new(store, std::string(name), 0));
+        } else {
+            failures.append("failed match on ").append(name).push_back('\n');
+        }
+    });
+    if (!failures.empty()) print_line(failures);
+    if (out.size() != lines) return std::nullopt;
+    return out;
+}
+
+bool accept_text(std::string_view text) {
+    if (is_valid_utf8(text)) return true;
+    print_line("rejected paste: not valid UTF-8\n");
+    return false;
+}
+
+std::optional<std::vector<LinkMatch>> links_or_report(std::string_view text) {
+    auto links = find_links(text);
+    if (!links) print_line("rejected paste: link search failed\n");
+    return links;
+}
+
+}  // namespace
+
+std::optional<PilotMap> recognise_paste(std::string_view text, PilotMap& store) {
+    if (!accept_text(text)) return std::nullopt;
+    auto links = links_or_report(text);
+    if (!links) return std::nullopt;
+    if (!links->empty()) return pilots_from_links(*links, store);
+    return pilots_from_lines(text, store);
+}
+
+std::optional<PilotMap> recognise_lines(std::string_view text, PilotMap& store) {
+    if (!accept_text(text)) return std::nullopt;
+    return pilots_from_lines(text, store);
+}
+
+std::optional<PilotMap> recognise_links(std::string_view text, PilotMap& store) {
+    if (!accept_text(text)) return std::nullopt;
+    auto links = links_or_report(text);
+    if (!links) return std::nullopt;
+    return pilots_from_links(*links, store);
+}
+
+}  // namespace vigilor

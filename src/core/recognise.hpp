@@ -1,0 +1,28 @@
+#pragma once
+// Recognition of pasted text: a Local member list (one name per line) or chat text with
+// showinfo links. Both forms find or create each named pilot in the store.
+#include <optional>
+#include <string_view>
+
+#include "pilot.hpp"
+
+namespace vigilor {
+
+inline constexpr std::string_view NAME_PATTERN = "^[A-Za-z0-9'-]+( [A-Za-z0-9'-]+){0,2}$";
+inline constexpr std::string_view LINK_PATTERN = "<url=showinfo:(\\d+)//(\\d+)>(.+?)</url>";
+
+// The pilots named by `text`, by name, or none when the text is rejected. Reads the links when
+// the link pattern matches anywhere in the text, the lines otherwise. Pilots new to the store
+// are added and known ones marked seen, also when the text ends up rejected. Text that is not
+// valid UTF-8 is rejected with one line on standard output and changes nothing.
+std::optional<PilotMap> recognise_paste(std::string_view text, PilotMap& store);
+
+// One name per line; every line must hold a valid name and all names must differ.
+// Prints "failed match on <line>" for each line that is not a name.
+std::optional<PilotMap> recognise_lines(std::string_view text, PilotMap& store);
+
+// Every showinfo link whose type is not 5 names a pilot; new pilots take the link's id.
+// Always accepts valid UTF-8 (possibly with no pilots).
+std::optional<PilotMap> recognise_links(std::string_view text, PilotMap& store);
+
+}  // namespace vigilor

@@ -1,0 +1,270 @@
+#include "core/recognise.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vigilor {
+namespace {
+
+std::vector<std::string> names_of(const PilotMap& map) {
+    std::vector<std::string> names;
+    for (const auto& entry : map) names.push_back(entry.first);
+    return names;
+}
+
+std::string utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    }
+    if (c >= 0x80) out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    return out;
+}
+
+struct Outcome {
+    std::optional<PilotMap> result;
+    std::string printed;
+};
+
+Outcome paste(std::string_view text, PilotMap& store) {
+    testing::internal::CaptureStdout();
+    Outcome out{recognise_paste(text, store), {}};
+    out.printed = testing::internal::GetCapturedStdout();
+    return out;
+}
+
+struct LineCase {
+    const char* what;
+    std::string text;
+    bool accepted;
+    std::vector<std::string> names;  // the accepted map, or the store after a rejection
+    std::string printed;
+};
+
+TEST(RecogniseLines, Table) {
+    const std::vector<LineCase> cases = {
+        {"three names", "Alpha One\nBravo-Two\nCharlie D'Three", true,
+         {"Alpha One", "Bravo-Two", "Charlie D'Three"}, ""},
+        {"CRLF and a final LF", "Alpha One\r\nBravo\n", true, {"Alpha One", "Bravo"}, ""},
+        {"empty line between", "Alpha One\n\nBravo", false, {"Alpha One", "Bravo"}, "failed match on \n"},
+        {"same name twice", "Alpha One\nAlpha One", false, {"Alpha One"}, ""},
+        {"spaces around", "  Alpha One \t", true, {"Alpha One"}, ""},
+        {"two spaces inside", "Alpha  One", false, {}, "failed match on Alpha  One\n"},
+        {"full stop", ".", false, {}, "failed match on .\n"},
+        {"four words", "A B C D", false, {}, "failed match on A B C D\n"},
+        {"non-ASCII letter", "J\xC3\xB6rg", false, {}, "failed match on J\xC3\xB6rg\n"},
+        {"non-ASCII digit", "Pilot \xD9\xA1", false, {}, "failed match on Pilot \xD9\xA1\n"},
+        {"only a line break", "\n", false, {}, "failed match on \n"},
+        {"free text", "hello there, how are you?", false, {},
+         "failed match on hello there, how are you?\n"},
+        {"Unicode spaces trimmed", "\xC2\xA0" "Alpha One\xE2\x80\x83\n\xE3\x80\x80" "Bravo\xE2\x81\x9F\xE2\x80\xA8",
+         true, {"Alpha One", "Bravo"}, ""},
+        {"U+FEFF is not white space", "\xEF\xBB\xBF" "Alpha", false, {},
+         "failed match on \xEF\xBB\xBF" "Alpha\n"},
+        {"U+0085 and U+1680 trimmed", "\xC2\x85" "Alpha\xE1\x9A\x80", true, {"Alpha"}, ""},
+        {"a bare CR is not a line end", "Alpha\rBravo", false, {}, "failed match on Alpha\rBravo\n"},
+        {"order follows the names", "Zed\nAlpha\nmike", true, {"Alpha", "Zed", "mike"}, ""},
+        {"no lines at all", "", true, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PilotMap store;
+        Outcome out = paste(c.text, store);
+        EXPECT_EQ(out.result.has_value(), c.accepted);
+        EXPECT_EQ(out.printed, c.printed);
+        EXPECT_EQ(c.accepted ? names_of(*out.result) : names_of(store), c.names);
+        if (c.accepted) {
+            for (const auto& [name, handle] : *out.result) EXPECT_EQ(store.at(name), handle);
+        }
+    }
+}
+
+TEST(RecogniseLines, NewPilotsAreUnresolvedAndKnownOnesAreMarkedSeen) {
+    PilotMap store;
+    auto first = paste("Alpha One\nBravo", store);
+    ASSERT_TRUE(first.result);
+    EXPECT_EQ(store.size(), 2u);
+    const Pilot before = store.at("Alpha One")->snapshot();
+    EXPECT_EQ(before.eve_id, 0u);
+    EXPECT_FALSE(before.last_seen_old);
+
+    auto again = paste("Alpha One", store);
+    ASSERT_TRUE(again.result);
+    const Pilot after = store.at("Alpha One")->snapshot();
+    EXPECT_EQ(after.last_seen_old, before.last_seen);
+    EXPECT_GE(after.last_seen, before.last_seen);
+    EXPECT_EQ(again.result->at("Alpha One"), first.result->at("Alpha One"));
+    EXPECT_EQ(store.size(), 2u);
+}
+
+struct LinkCase {
+    const char* what;
+    std::string text;
+    std::vector<std::pair<std::string, uint64_t>> pilots;  // name and eve_id, in map order
+};
+
+TEST(RecogniseLinks, Table) {
+    const std::vector<LinkCase> cases = {
+        {"chat line with two links",
+         "[ 2024.01.02 10:00:00 ] Speaker > <url=showinfo:1377//901>Alpha One</url> and "
+         "<url=showinfo:1378//902>Bravo</url>",
+         {{"Alpha One", 901}, {"Bravo", 902}}},
+        {"only a solar system", "<url=showinfo:5//30000142>Jita</url>", {}},
+        {"type 5 with leading zeros", "<url=showinfo:0005//1>Jita</url>", {}},
+        {"id of 21 digits", "<url=showinfo:1377//123456789012345678901>Alpha</url>", {{"Alpha", 0}}},
+        {"largest id", "<url=showinfo:1377//18446744073709551615>Alpha</url>",
+         {{"Alpha", 18446744073709551615ull}}},
+        {"type beyond 32 bits is used", "<url=showinfo:99999999999//7>Alpha</url>", {{"Alpha", 7}}},
+        {"type in Arabic-Indic digits is used", "<url=showinfo:\xD9\xA5//7>Alpha</url>", {{"Alpha", 7}}},
+        {"id in Arabic-Indic digits reads as 0", "<url=showinfo:1377//\xD9\xA9\xD9\xA0>Alpha</url>",
+         {{"Alpha", 0}}},
+        {"name kept untrimmed", "<url=showinfo:1377//9> Odd  name! </url>", {{" Odd  name! ", 9}}},
+        {"shortest name", "<url=showinfo:1//2>A</url>B</url>", {{"A", 2}}},
+        {"other lines ignored", "junk line.\n<url=showinfo:1377//9>Alpha</url>\nmore junk!", {{"Alpha", 9}}},
+        {"first id wins for a repeated new name",
+         "<url=showinfo:1//8>Alpha</url><url=showinfo:1//9>Alpha</url>", {{"Alpha", 8}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PilotMap store;
+        Outcome out = paste(c.text, store);
+        ASSERT_TRUE(out.result);
+        EXPECT_EQ(out.printed, "");
+        std::vector<std::pair<std::string, uint64_t>> got;
+        for (const auto& [name, handle] : *out.result) got.emplace_back(name, handle->read()->eve_id);
+        EXPECT_EQ(got, c.pilots);
+        EXPECT_EQ(store.size(), c.pilots.size());
+    }
+}
+
+TEST(RecogniseLinks, KnownPilotKeepsItsIdAndIsMarkedSeenPerOccurrence) {
+    PilotMap store;
+    Pilot known = new_pilot("Alpha");
+    known.eve_id = 77;
+    store.emplace("Alpha", make_handle(known));
+    auto out = paste("<url=showinfo:1//5000>Alpha</url> <url=showinfo:1//5000>Alpha</url>", store);
+    ASSERT_TRUE(out.result);
+    const Pilot after = store.at("Alpha")->snapshot();
+    EXPECT_EQ(after.eve_id, 77u);
+    ASSERT_TRUE(after.last_seen_old);
+    EXPECT_GE(*after.last_seen_old, known.last_seen);  // stamped twice: the old stamp moved on
+}
+
+TEST(RecogniseLinks, LinkBrokenByLineBreakFallsBackToLines) {
+    PilotMap store;
+    auto out = paste("<url=showinfo:1//2>A\nB</url>", store);
+    EXPECT_FALSE(out.result);
+    EXPECT_EQ(out.printed, "failed match on <url=showinfo:1//2>A\nfailed match on B</url>\n");
+}
+
+TEST(RecognisePaste, InvalidUtf8IsRejectedWithoutTouchingTheStore) {
+    for (std::string text : {std::string("Alpha\xFF"), std::string("\xED\xA0\x80"), std::string("\xC0\xAF"),
+                             std::string("Bravo\n\xE2\x82"), std::string("\xF4\x90\x80\x80"),
+                             std::string("<url=showinfo:1//2>A\xFE</url>")}) {
+        PilotMap store;
+        store.emplace("Bravo", make_handle(new_pilot("Bravo")));
+        const Pilot before = store.at("Bravo")->snapshot();
+        auto out = paste(text, store);
+        EXPECT_FALSE(out.result);
+        EXPECT_EQ(out.printed, "rejected paste: not valid UTF-8\n");
+        EXPECT_EQ(store.size(), 1u);
+        EXPECT_EQ(store.at("Bravo")->snapshot(), before);
+    }
+}
+
+TEST(RecognisePaste, HundredThousandLines) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "Pilot " + std::to_string(i) + "\r\n";
+    PilotMap store;
+    auto out = paste(text, store);
+    ASSERT_TRUE(out.result);
+    EXPECT_EQ(out.result->size(), 100000u);
+
+    text += "not. a name\n";
+    auto bad = paste(text, store);
+    EXPECT_FALSE(bad.result);
+    EXPECT_EQ(bad.printed, "failed match on not. a name\n");
+    EXPECT_EQ(store.size(), 100000u);
+}
+
+TEST(RecognisePaste, TenMegabyteLines) {
+    const std::string big(10'000'000, 'a');
+    PilotMap store;
+    auto name = paste(big, store);
+    ASSERT_TRUE(name.result);
+    EXPECT_EQ(name.result->begin()->first.size(), big.size());
+
+    auto rejected = paste(big + ".", store);
+    EXPECT_FALSE(rejected.result);
+    EXPECT_EQ(rejected.printed.size(), std::string_view("failed match on \n").size() + big.size() + 1);
+
+    auto link = paste("<url=showinfo:1//2>" + big + "</url>", store);
+    ASSERT_TRUE(link.result);
+    EXPECT_EQ(link.result->begin()->first, big);
+
+    // Link openings with no closing tag after them: each would scan to the end of the line.
+    std::string openings = "</url>";
+    while (openings.size() < 10'000'000) openings += "<url=showinfo:1//2>x ";
+    auto none = paste(openings, store);
+    EXPECT_FALSE(none.result);
+    EXPECT_EQ(none.printed.size(), std::string_view("failed match on \n").size() + openings.size() - 1);
+}
+
+TEST(RecognisePaste, TenThousandLinks) {
+    std::string text;
+    for (int i = 0; i < 10000; ++i)
+        text += "<url=showinfo:1377//" + std::to_string(1000 + i) + ">Pilot " + std::to_string(i) + "</url> ";
+    PilotMap store;
+    auto out = paste(text, store);
+    ASSERT_TRUE(out.result);
+    EXPECT_EQ(out.result->size(), 10000u);
+    EXPECT_EQ(out.result->at("Pilot 42")->read()->eve_id, 1042u);
+}
+
+TEST(RecognisePaste, JunkNeverBreaksTheStore) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 50; ++round) {
+        std::string junk;
+        const bool valid = round % 2 == 0;
+        for (int i = 0; i < 20000; ++i) {
+            if (!valid) {
+                junk.push_back(static_cast<char>(random() & 0xFF));
+                continue;
+            }
+            // Valid UTF-8 from a mix of ASCII, markup pieces and arbitrary code points.
+            switch (random() % 4) {
+                case 0: junk.push_back(static_cast<char>(random() % 128)); break;
+                case 1: junk += "<url=showinfo:"; break;
+                case 2: junk += "</url>"; break;
+                default: {
+                    char32_t cp = random() % 0x110000;
+                    if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0x3000;
+                    junk += utf8(cp);
+                }
+            }
+        }
+        PilotMap store;
+        auto out = paste(junk, store);
+        if (!valid) {
+            EXPECT_EQ(out.printed, "rejected paste: not valid UTF-8\n");
+        }
+        if (out.result) {
+            for (const auto& [name, handle] : *out.result) EXPECT_EQ(store.at(name), handle);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vigilor
