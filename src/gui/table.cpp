@@ -1,15 +1,157 @@
+// The pilot table: header row, one row per drawn pilot of display_list, fitted columns.
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "cells.hpp"
+#include "core/table_model.hpp"
+#include "palette.hpp"
 #include "view.hpp"
+#include "widgets.hpp"
 
 namespace vigilor {
+namespace {
 
-void draw_table(ThreatBoard& board, const ViewContext&) {
-    board.hidden_count = 0;
+constexpr float HEADER_HEIGHT = 10.0f;
+constexpr float ROW_HEIGHT = 20.0f;
+
+// Who is drawn and how wide each column's content is, over every row of display_list.
+struct Pass {
+    std::vector<const PilotHandle*> drawn;
+    ColumnWidths widest{};
+    uint64_t hidden = 0;
+};
+
+Pass survey(const ThreatBoard& board, const ViewContext& view, Timestamp now) {
+    const Configuration& cfg = board.configuration;
+    Pass pass;
+    pass.drawn.reserve(board.display_list.size());
     for (const PilotHandle& handle : board.display_list) {
-        auto pilot = handle->write();
-        ImGui::TextUnformatted(pilot->name.c_str());
+        auto pilot = handle->read();
+        const RowValues values = row_values(*pilot);
+        if (values.ignored && !cfg.show_ignored) {
+            ++pass.hidden;
+            continue;
+        }
+        pass.drawn.push_back(&handle);
+        measure_row(*pilot, values, cfg.use_ticker_names, cfg.column_state, now, view.fonts, pass.widest);
     }
+    return pass;
+}
+
+// Width each column needs: its widest content, its header, its minimum.
+std::vector<float> needed_widths(const std::vector<ColumnInfo>& columns, const std::vector<std::string>& headers,
+                                 const ColumnWidths& widest) {
+    std::vector<float> out;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const float content = std::max(widest[static_cast<size_t>(columns[i].id)], widgets::text_width(headers[i]));
+        out.push_back(std::max(content, columns[i].min_width));
+    }
+    return out;
+}
+
+void setup_columns(const std::vector<ColumnInfo>& columns, const std::vector<float>& needed) {
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const ColumnInfo& c = columns[i];
+        const std::string id(c.header);
+        if (c.stretch) {
+            ImGui::TableSetupColumn(id.c_str(), ImGuiTableColumnFlags_WidthStretch, 1.0f);
+        } else {
+            const ImGuiTableColumnFlags flags = ImGuiTableColumnFlags_WidthFixed | (c.resizable ? 0 : ImGuiTableColumnFlags_NoResize);
+            ImGui::TableSetupColumn(id.c_str(), flags, needed[i]);  // a fixed, non-resizable column keeps this width
+        }
+    }
+    // Fit the resizable columns when the set of columns changed; grow any that is narrower
+    // than its content (also after the user dragged it narrower).
+    ImGuiTable* table = ImGui::GetCurrentTable();
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID key = ImGui::GetID("fitted-column-count");
+    const bool refit = storage->GetInt(key, -1) != static_cast<int>(columns.size());
+    storage->SetInt(key, static_cast<int>(columns.size()));
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (!columns[i].resizable || columns[i].stretch) continue;
+        const ImGuiTableColumn& col = table->Columns[static_cast<int>(i)];
+        if (refit || col.WidthRequest < needed[i]) ImGui::TableSetColumnWidth(static_cast<int>(i), needed[i]);
+    }
+}
+
+void draw_header(ThreatBoard& board, const ViewContext& view, const std::vector<ColumnInfo>& columns,
+                 const std::vector<std::string>& headers) {
+    ImGui::TableNextRow(ImGuiTableRowFlags_None, HEADER_HEIGHT);
+    std::optional<uint8_t> clicked;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        ImGui::TableSetColumnIndex(static_cast<int>(i));
+        if (!columns[i].sort_key) {
+            ImGui::TextUnformatted(headers[i].c_str());
+            continue;
+        }
+        const std::string id = headers[i] + "##header" + std::to_string(*columns[i].sort_key);
+        if (widgets::text_button(id.c_str(), palette::header_grey)) clicked = columns[i].sort_key;
+        widgets::record(view, "header:" + std::string(columns[i].header));
+    }
+    if (clicked) click_header(board, *clicked);
+}
+
+}  // namespace
+
+void draw_table(ThreatBoard& board, const ViewContext& view) {
+    const Configuration& cfg = board.configuration;
+    const Timestamp now = Timestamp::now();
+    const Pass pass = survey(board, view, now);
+    board.hidden_count = pass.hidden;
+
+    const std::vector<ColumnInfo> columns = present_columns(cfg);
+    std::vector<std::string> headers;
+    for (const ColumnInfo& c : columns) headers.push_back(header_text(c, board.sort_key, board.sort_direction));
+    const std::vector<float> needed = needed_widths(columns, headers, pass.widest);
+
+    ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, palette::to_imgui(scroll_track_colour(cfg.transparent)));
+    ImGui::BeginChild("pilot-table", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(CELL_SPACING_X, CELL_SPACING_Y));
+
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float total = 0;
+    for (float w : needed) total += w + style.CellPadding.x * 3.0f + 1.0f;
+    const float width = std::max(ImGui::GetContentRegionAvail().x, total);
+    const ImGuiTableFlags flags = ImGuiTableFlags_Resizable | ImGuiTableFlags_NoSavedSettings | ImGuiTableFlags_NoClip;
+    if (ImGui::BeginTable("pilots", static_cast<int>(columns.size()), flags, ImVec2(width, 0.0f))) {
+        setup_columns(columns, needed);
+        draw_header(board, view, columns, headers);
+
+        const ImU32 stripe = palette::to_u32(stripe_colour(cfg.transparent));
+        std::vector<float> row_tops;
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(pass.drawn.size()));
+        while (clipper.Step()) {
+            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+                const PilotHandle& handle = *pass.drawn[static_cast<size_t>(i)];
+                auto pilot = handle->write();
+                const RowValues values = row_values(*pilot);
+                ImGui::TableNextRow(ImGuiTableRowFlags_None, ROW_HEIGHT);
+                if (i % 2 == 0) ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg0, stripe);
+                row_tops.push_back(ImGui::GetCurrentTable()->RowPosY1);
+                ImGui::PushID(handle.get());
+                RowContext row{view, *pilot, values, cfg.use_ticker_names, cfg.column_state, now, std::nullopt};
+                for (size_t c = 0; c < columns.size(); ++c) {
+                    ImGui::TableSetColumnIndex(static_cast<int>(c));
+                    draw_cell(columns[c].id, row);
+                }
+                ImGui::PopID();
+                if (row.choice) apply_choice(board.standings, *pilot, *row.choice);
+            }
+        }
+        const ImRect outer = ImGui::GetCurrentTable()->OuterRect;
+        ImGui::EndTable();
+        // A line along the top edge of every body row, across all its cells.
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        const ImU32 line = ImGui::GetColorU32(ImGuiCol_FrameBg);
+        for (float y : row_tops) draw->AddLine(ImVec2(outer.Min.x, y), ImVec2(outer.Max.x, y), line);
+    }
+    ImGui::PopStyleVar();
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
 }
 
 }  // namespace vigilor

@@ -1,11 +1,106 @@
+// The toolbar row: About, the column menu, the configuration popup, on-top, clear, counts.
 #include <imgui.h>
 
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "core/cells.hpp"
+#include "core/toolbar_model.hpp"
+#include "palette.hpp"
 #include "view.hpp"
+#include "widgets.hpp"
 
 namespace vigilor {
+namespace {
 
-void draw_toolbar(ThreatBoard& board, const ViewContext&) {
-    if (ImGui::Button("\u2139  About")) board.about_open = true;
+// A button in `colour`, or in the default text colour without one.
+bool button(const ViewContext& view, std::string_view text, std::optional<Colour> colour = std::nullopt) {
+    const std::string label(text);
+    if (colour) ImGui::PushStyleColor(ImGuiCol_Text, palette::to_imgui(*colour));
+    const bool clicked = ImGui::Button(label.c_str());
+    if (colour) ImGui::PopStyleColor();
+    widgets::record(view, "toolbar:" + label);
+    return clicked;
+}
+
+// A button that opens its drop-down popup below itself, or closes it when it is open.
+// The popup closes on the press outside it, so whether it was open is taken at that press.
+bool toggle_button(const ViewContext& view, std::string_view text, const char* popup) {
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID was_open = ImGui::GetID(popup) + 1;
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) storage->SetBool(was_open, ImGui::IsPopupOpen(popup));
+    const bool clicked = button(view, text, palette::light_green);
+    if (clicked && !storage->GetBool(was_open)) ImGui::OpenPopup(popup);
+    ImGui::SetNextWindowPos(ImVec2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y));
+    return widgets::begin_navy_popup(popup);
+}
+
+void switches(const ViewContext& view, Configuration& config, const auto& list) {
+    for (const SettingSwitch& s : list) {
+        const std::string text(s.label);
+        ImGui::PushStyleColor(ImGuiCol_Text, palette::to_imgui(palette::light_blue));
+        ImGui::Checkbox(text.c_str(), &(config.*s.setting));
+        ImGui::PopStyleColor();
+        widgets::record(view, "switch:" + text);
+    }
+}
+
+void column_menu(ThreatBoard& board, const ViewContext& view) {
+    if (!toggle_button(view, COLUMNS_BUTTON, "columns")) return;
+    widgets::menu_title(view, COLUMNS_TITLE);
+    ImGui::Separator();
+    switches(view, board.configuration, column_switches());
+    ImGui::EndPopup();
+}
+
+void config_popup(ThreatBoard& board, const ViewContext& view) {
+    if (!toggle_button(view, CONFIG_BUTTON, "configuration")) return;
+    widgets::menu_title(view, CONFIG_TITLE);
+    ImGui::Separator();
+    switches(view, board.configuration, config_switches());
+    ImGui::Separator();
+    if (button(view, UPDATES_BUTTON) && view.open_link) view.open_link(std::string(project_page()));
+    ImGui::Separator();
+    if (button(view, DATA_DIR_BUTTON)) {
+        std::printf("our path is .\n");
+        std::fflush(stdout);
+        if (view.open_link) view.open_link(".");
+    }
+    if (button(view, FORCE_SAVE_BUTTON)) save_all(board);
+    ImGui::EndPopup();
+}
+
+}  // namespace
+
+void draw_toolbar(ThreatBoard& board, const ViewContext& view) {
+    if (button(view, ABOUT_BUTTON, palette::light_green)) board.about_open = true;
+    ImGui::SameLine();
+    column_menu(board, view);
+    ImGui::SameLine();
+    config_popup(board, view);
+    ImGui::SameLine();
+
+    const std::string on_top(ON_TOP_BUTTON);
+    ImGui::PushStyleColor(ImGuiCol_Text, palette::to_imgui(palette::light_green));
+    const bool flip = ImGui::Selectable(on_top.c_str(), board.configuration.on_top, 0,
+                                        ImVec2(widgets::text_width(on_top), 0.0f));
+    ImGui::PopStyleColor();
+    widgets::record(view, "toolbar:" + on_top);
+    if (flip) {
+        const bool above = flip_on_top(board.configuration);
+        if (view.set_on_top) view.set_on_top(above);
+    }
+    ImGui::SameLine();
+    if (button(view, CLEAR_BUTTON, palette::light_red)) clear_board(board);
+
+    ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x + 4.0f);
+    bool first = true;
+    for (const ToolbarLabel& count : toolbar_counts(board)) {
+        if (!first) ImGui::SameLine();
+        first = false;
+        widgets::label(count.text, count.colour);
+    }
 }
 
 }  // namespace vigilor

@@ -14,6 +14,9 @@ struct ViewContext {
     std::function<void(bool)> set_on_top;                 // window level: always on top or normal
     std::function<void(const std::string&)> open_link;    // desktop opener
     std::function<void()> request_help_cursor;            // show the help cursor this frame (call while hovering a help mark)
+    // Optional hook for headless tests: the screen rectangle of each clickable widget, by a
+    // stable id ("header:Kills", "name:<pilot>", "mark:<pilot>:<n>", "menu:<label>", ...).
+    std::function<void(const std::string& id, ImVec2 min, ImVec2 max)> record_widget;
 };
 
 // The toolbar row inside the "toolbar" panel.

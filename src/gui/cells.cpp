@@ -1,0 +1,140 @@
+#include "cells.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "palette.hpp"
+#include "widgets.hpp"
+
+namespace vigilor {
+namespace {
+
+ImFont* mark_font(const Fonts& fonts, bool strong) { return strong ? fonts.strong : fonts.regular; }
+
+std::string widget_id(const char* kind, const Pilot& pilot) { return std::string(kind) + ":" + pilot.name; }
+
+void draw_menu(RowContext& row, StandingKind kind) {
+    const char* id = kind == StandingKind::Personal ? "personal" : kind == StandingKind::Corporation ? "corp" : "alliance";
+    if (!widgets::begin_navy_context_menu(id)) return;
+    const MenuModel menu = standings_menu(kind, row.pilot, row.values.summary);
+    if (!menu.empty) {
+        widgets::menu_title(row.view, menu.title);
+        ImGui::Separator();
+        for (StandingLevel level : ALL_LEVELS) {
+            const LevelInfo& info = level_info(level);
+            ImGui::PushStyleColor(ImGuiCol_Text, palette::to_imgui(info.colour));
+            const std::string text(info.menu_label);
+            if (ImGui::Selectable(text.c_str(), level == menu.current)) row.choice = StandingChoice{kind, level, {}};
+            ImGui::PopStyleColor();
+            widgets::record(row.view, "menu:" + text);
+        }
+        ImGui::Separator();
+        bool ignored = menu.ignored;
+        const std::string box(menu.checkbox);
+        if (ImGui::Checkbox(box.c_str(), &ignored)) row.choice = StandingChoice{kind, {}, ignored};
+        widgets::record(row.view, "menu:" + box);
+    }
+    ImGui::EndPopup();
+}
+
+void draw_mark(RowContext& row, const Mark& mark) {
+    widgets::label(mark.text, mark.colour, mark_font(row.view.fonts, mark.strong));
+    widgets::tooltip(row.view, mark.tooltip);
+    if (mark.menu) draw_menu(row, *mark.menu);
+}
+
+void draw_state(RowContext& row) {
+    const std::vector<Mark> marks = state_marks(row.pilot, row.values.summary);
+    for (size_t i = 0; i < marks.size(); ++i) {
+        if (i) ImGui::SameLine();
+        draw_mark(row, marks[i]);
+        if (row.view.record_widget) widgets::record(row.view, widget_id("mark", row.pilot) + ":" + std::to_string(i));
+    }
+}
+
+void draw_pilot(RowContext& row) {
+    if (!row.column_state) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + PILOT_GAP);
+    if (row.pilot.is_cyno) {
+        const Mark cyno = cyno_mark();
+        widgets::label(cyno.text, cyno.colour, row.view.fonts.strong);
+        widgets::tooltip(row.view, cyno.tooltip);
+        ImGui::SameLine();
+    }
+    widgets::label(row.pilot.name, row.values.colour);
+    if (row.view.record_widget) widgets::record(row.view, widget_id("name", row.pilot));
+    if (!ImGui::IsItemHovered()) return;
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+        if (auto address = pilot_link(row.pilot); address && row.view.open_link) row.view.open_link(*address);
+    }
+}
+
+void draw_ships(RowContext& row) {
+    const auto cell = ships_cell(row.pilot);
+    if (!cell) return;
+    widgets::label(cell->label, palette::yellow);
+    if (!widgets::begin_tooltip(row.view, palette::orange)) return;
+    widgets::label(SHIPS_HEADING, palette::light_green, row.view.fonts.strong);
+    ImGui::Separator();
+    for (const std::string& line : cell->lines) ImGui::TextUnformatted(line.c_str());
+    widgets::end_tooltip();
+}
+
+void draw_name(RowContext& row, const NameCell& cell, const char* kind) {
+    widgets::label(cell.label, cell.colour);
+    if (row.view.record_widget) widgets::record(row.view, widget_id(kind, row.pilot));
+    if (widgets::begin_tooltip(row.view, cell.colour)) {
+        widgets::label(cell.tooltip, cell.colour, row.view.fonts.strong);
+        ImGui::Separator();
+        widgets::end_tooltip();
+    }
+    if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && row.view.open_link)
+        row.view.open_link(cell.link);
+}
+
+void number(uint64_t value, Colour colour) { widgets::label(std::to_string(value), colour); }
+
+}  // namespace
+
+void draw_cell(Column column, RowContext& row) {
+    const Pilot& p = row.pilot;
+    switch (column) {
+        case Column::State: return draw_state(row);
+        case Column::Pilot: return draw_pilot(row);
+        case Column::Eff: return widgets::label(efficiency_text(row.values.danger), row.values.colour);
+        case Column::Kills: return number(row.values.kills, palette::green);
+        case Column::Losses: return number(row.values.losses, palette::red);
+        case Column::Ships: return draw_ships(row);
+        case Column::Gang: return widgets::label(gang_text(p.gang_size, p.gang_ratio), palette::header_grey);
+        case Column::Seen: return ImGui::TextUnformatted(seen_text(p, row.now).c_str());
+        case Column::Corp: return draw_name(row, corp_cell(p, row.use_ticker_names), "corp");
+        case Column::Alliance: return draw_name(row, alliance_cell(p, row.use_ticker_names), "alliance");
+    }
+}
+
+void measure_row(const Pilot& p, const RowValues& v, bool use_ticker_names, bool column_state, Timestamp now,
+                 const Fonts& fonts, ColumnWidths& widest) {
+    auto grow = [&widest](Column c, float w) {
+        float& slot = widest[static_cast<size_t>(c)];
+        slot = std::max(slot, w);
+    };
+    float state = 0;
+    const std::vector<Mark> marks = state_marks(p, v.summary);
+    for (const Mark& m : marks) state += widgets::text_width(m.text, mark_font(fonts, m.strong));
+    grow(Column::State, state + CELL_SPACING_X * static_cast<float>(marks.size() - 1));
+    float pilot = widgets::text_width(p.name);
+    if (!column_state) pilot += PILOT_GAP;
+    if (p.is_cyno) pilot += widgets::text_width(cyno_mark().text, fonts.strong) + CELL_SPACING_X;
+    grow(Column::Pilot, pilot);
+    grow(Column::Eff, widgets::text_width(efficiency_text(v.danger)));
+    grow(Column::Kills, widgets::text_width(std::to_string(v.kills)));
+    grow(Column::Losses, widgets::text_width(std::to_string(v.losses)));
+    if (!p.recent_ships.empty()) grow(Column::Ships, widgets::text_width(p.recent_ships.front().name));
+    grow(Column::Gang, widgets::text_width(gang_text(p.gang_size, p.gang_ratio)));
+    grow(Column::Seen, widgets::text_width(seen_text(p, now)));
+    grow(Column::Corp, widgets::text_width(corp_cell(p, use_ticker_names).label));
+    grow(Column::Alliance, widgets::text_width(alliance_cell(p, use_ticker_names).label));
+}
+
+}  // namespace vigilor

@@ -1,0 +1,37 @@
+#pragma once
+// The cells of one table row: drawing from the values the core computes, and measuring
+// the same content so the table can fit its columns over every row.
+#include <array>
+#include <optional>
+#include <string>
+
+#include "core/cells.hpp"
+#include "core/table_model.hpp"
+#include "view.hpp"
+
+namespace vigilor {
+
+// Everything a row's cells need; the pilot is write-locked by the table for the whole row.
+struct RowContext {
+    const ViewContext& view;
+    Pilot& pilot;
+    const RowValues& values;
+    bool use_ticker_names = true;
+    bool column_state = true;
+    Timestamp now;
+    std::optional<StandingChoice> choice;  // what a standings menu asked for, applied after the row
+};
+
+// Items inside a cell sit 5 points apart across and 1 point down.
+inline constexpr float CELL_SPACING_X = 5.0f;
+inline constexpr float CELL_SPACING_Y = 1.0f;
+inline constexpr float PILOT_GAP = 4.0f;  // before the name when the State column is hidden
+
+void draw_cell(Column column, RowContext& row);
+
+// The width of each cell's content, by column, for the fitting of the columns.
+using ColumnWidths = std::array<float, 10>;
+void measure_row(const Pilot& pilot, const RowValues& values, bool use_ticker_names, bool column_state,
+                 Timestamp now, const Fonts& fonts, ColumnWidths& widest);
+
+}  // namespace vigilor
