@@ -1,0 +1,209 @@
+#include "server.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <httplib.h>
+#include <openssl/ssl.h>
+
+#include "core/locked.hpp"
+#include "routes.hpp"
+#include "rules.hpp"
+#include "tls.hpp"
+
+namespace vigilor::standin {
+namespace {
+
+// Hands each accepted connection to a thread pool and counts it.
+class CountingQueue : public httplib::TaskQueue {
+public:
+    CountingQueue(std::size_t threads, std::atomic<std::uint64_t>& count) : pool_(threads), count_(count) {}
+    void enqueue(std::function<void()> fn) override {
+        ++count_;
+        pool_.enqueue(std::move(fn));
+    }
+    void shutdown() override { pool_.shutdown(); }
+
+private:
+    httplib::ThreadPool pool_;
+    std::atomic<std::uint64_t>& count_;
+};
+
+void count_handshake(const SSL* ssl, int where, int /*ret*/) {
+    if ((where & SSL_CB_HANDSHAKE_DONE) == 0) return;
+    auto* counters = static_cast<Counters*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+    if (counters != nullptr) ++counters->tls_handshakes;
+}
+
+enum class Service { Esi, Zkill };
+
+const char* esi_limit_body =
+    R"({"error":"This software has exceeded the error limit for ESI. If you are a developer, please contact the maintainer of this software and stop making requests."})";
+
+}  // namespace
+
+struct Standin::Impl {
+    Options options;
+    Dataset data;
+    Credentials credentials;
+    Counters counters;
+    Clock::time_point started = Clock::now();
+    Locked<TokenBucket> esi_bucket{TokenBucket(options.esi_rate, started)};
+    Locked<TokenBucket> zkill_bucket{TokenBucket(options.zkill_rate, started)};
+    Locked<ErrorBudget> esi_errors{ErrorBudget(options.esi_error_budget, std::chrono::seconds(options.esi_error_window_s), started)};
+    std::mutex log_mutex;
+    std::ofstream log;
+    std::unique_ptr<httplib::Server> esi, zkill;
+    int esi_port = 0, zkill_port = 0;
+    std::thread esi_thread, zkill_thread;
+    bool stopped = false;
+
+    Impl(Options o, Dataset d) : options(std::move(o)), data(std::move(d)) {}
+
+    std::unique_ptr<httplib::Server> make_server() {
+        if (!options.tls) return std::make_unique<httplib::Server>();
+        return std::make_unique<httplib::SSLServer>([this](SSL_CTX& ctx) {
+            SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
+            SSL_CTX_set_app_data(&ctx, &counters);
+            SSL_CTX_set_info_callback(&ctx, count_handshake);
+            return SSL_CTX_use_certificate(&ctx, credentials.server_cert.get()) == 1 &&
+                   SSL_CTX_use_PrivateKey(&ctx, credentials.server_key.get()) == 1;
+        });
+    }
+
+    // Latency, then the rate limit and ESI's error budget; answers 429 or 420 itself.
+    httplib::Server::HandlerResponse before(Service s, const httplib::Request& req, httplib::Response& res) {
+        if (options.latency_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options.latency_ms));
+        if (s == Service::Zkill && reject_query(req, res)) return httplib::Server::HandlerResponse::Handled;
+        if (!options.rules) return httplib::Server::HandlerResponse::Unhandled;
+        auto now = Clock::now();
+        auto wait = (s == Service::Esi ? esi_bucket.write()->take(now) : zkill_bucket.write()->take(now));
+        if (wait) {
+            res.status = 429;
+            res.set_header("Retry-After", std::to_string(*wait));
+            if (s == Service::Esi) res.set_content(R"({"error":"Too many requests"})", json_type);
+            else res.set_content("429 Too Many Requests", "text/plain");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (s == Service::Esi && esi_errors.write()->exhausted(now)) {
+            res.status = 420;
+            res.set_content(esi_limit_body, json_type);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    }
+
+    // Spends ESI's error budget and sends its state on every ESI answer.
+    void after(Service s, httplib::Response& res) {
+        if (s != Service::Esi || !options.rules) return;
+        auto now = Clock::now();
+        auto budget = esi_errors.write();
+        if (res.status >= 400) budget->spend(now);
+        auto state = budget->state(now);
+        res.set_header("X-ESI-Error-Limit-Remain", std::to_string(state.remain));
+        res.set_header("X-ESI-Error-Limit-Reset", std::to_string(state.reset_seconds));
+    }
+
+    void record(Service s, const httplib::Request& req, const httplib::Response& res) {
+        ++counters.requests;
+        ++(s == Service::Esi ? counters.esi : counters.zkill);
+        int st = res.status;
+        ++(st < 300 ? counters.status_2xx : st < 400 ? counters.status_3xx : st < 500 ? counters.status_4xx : counters.status_5xx);
+        if (st == 420) ++counters.status_420;
+        if (st == 429) ++counters.status_429;
+        std::string encoding = res.get_header_value("Content-Encoding");
+        if (encoding == "gzip") ++counters.gzip;
+        if (encoding == "br") ++counters.brotli;
+        if (!log.is_open()) return;
+        double at = std::chrono::duration<double>(Clock::now() - started).count();
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%.3f", at);
+        std::lock_guard lock(log_mutex);
+        log << stamp << ' ' << (s == Service::Esi ? "esi" : "zkill") << ' ' << req.remote_addr << ':' << req.remote_port
+            << ' ' << req.method << ' ' << req.target << ' ' << st << " user-agent=\"" << req.get_header_value("User-Agent")
+            << "\" content-type=\"" << req.get_header_value("Content-Type") << "\" accept-encoding=\""
+            << req.get_header_value("Accept-Encoding") << "\" content-encoding=\"" << encoding
+            << "\" bytes=" << res.body.size() << '\n';
+        log.flush();
+    }
+
+    void wire(httplib::Server& server, Service s) {
+        std::size_t threads = static_cast<std::size_t>(std::max(1, options.threads));
+        server.new_task_queue = [this, threads] { return new CountingQueue(threads, counters.connections); };
+        if (s == Service::Esi) add_esi_routes(server, data, options.ids_limit);
+        else add_zkill_routes(server, data);
+        server.set_pre_routing_handler([this, s](const httplib::Request& req, httplib::Response& res) { return before(s, req, res); });
+        server.set_post_routing_handler([this, s](const httplib::Request&, httplib::Response& res) { after(s, res); });
+        server.set_logger([this, s](const httplib::Request& req, const httplib::Response& res) { record(s, req, res); });
+    }
+
+    Result<int, std::string> bind(httplib::Server& server, int port, const char* what) {
+        if (!server.is_valid()) return Err{std::string(what) + ": TLS setup failed"};
+        int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+        if (bound <= 0) return Err{std::string(what) + ": cannot bind 127.0.0.1:" + std::to_string(port)};
+        return bound;
+    }
+};
+
+Result<std::unique_ptr<Standin>, std::string> Standin::start(Options options, Dataset data) {
+    auto impl = std::make_unique<Impl>(std::move(options), std::move(data));
+    if (impl->options.tls) {
+        auto creds = make_credentials();
+        if (!creds) return Err{creds.error()};
+        impl->credentials = std::move(creds.value());
+    }
+    if (!impl->options.log_path.empty()) {
+        impl->log.open(impl->options.log_path, std::ios::app);
+        if (!impl->log) return Err{"cannot open log " + impl->options.log_path};
+    }
+    impl->esi = impl->make_server();
+    impl->zkill = impl->make_server();
+    impl->wire(*impl->esi, Service::Esi);
+    impl->wire(*impl->zkill, Service::Zkill);
+    auto esi_port = impl->bind(*impl->esi, impl->options.esi_port, "esi");
+    if (!esi_port) return Err{esi_port.error()};
+    auto zkill_port = impl->bind(*impl->zkill, impl->options.zkill_port, "zkill");
+    if (!zkill_port) return Err{zkill_port.error()};
+    impl->esi_port = *esi_port;
+    impl->zkill_port = *zkill_port;
+    // Both sockets listen already, so connections made before the threads run simply wait.
+    impl->esi_thread = std::thread([s = impl->esi.get()] { s->listen_after_bind(); });
+    impl->zkill_thread = std::thread([s = impl->zkill.get()] { s->listen_after_bind(); });
+    return std::unique_ptr<Standin>(new Standin(std::move(impl)));
+}
+
+Standin::Standin(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Standin::~Standin() { stop(); }
+
+void Standin::stop() {
+    if (impl_->stopped) return;
+    impl_->stopped = true;
+    impl_->esi->stop();
+    impl_->zkill->stop();
+    if (impl_->esi_thread.joinable()) impl_->esi_thread.join();
+    if (impl_->zkill_thread.joinable()) impl_->zkill_thread.join();
+}
+
+int Standin::esi_port() const { return impl_->esi_port; }
+int Standin::zkill_port() const { return impl_->zkill_port; }
+std::string Standin::esi_base() const {
+    return std::string(impl_->options.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(impl_->esi_port);
+}
+std::string Standin::zkill_base() const {
+    return std::string(impl_->options.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(impl_->zkill_port);
+}
+const std::string& Standin::ca_pem() const { return impl_->credentials.ca_pem; }
+const Counters& Standin::counters() const { return impl_->counters; }
+
+std::string Standin::summary() const {
+    const Counters& c = impl_->counters;
+    auto n = [](const std::atomic<std::uint64_t>& v) { return std::to_string(v.load()); };
+    return "standin summary: requests=" + n(c.requests) + " esi=" + n(c.esi) + " zkill=" + n(c.zkill) +
+           " connections=" + n(c.connections) + " tls_handshakes=" + n(c.tls_handshakes) + " 2xx=" + n(c.status_2xx) +
+           " 3xx=" + n(c.status_3xx) + " 4xx=" + n(c.status_4xx) + " 5xx=" + n(c.status_5xx) +
+           " 420=" + n(c.status_420) + " 429=" + n(c.status_429) + " gzip=" + n(c.gzip) + " br=" + n(c.brotli);
+}
+
+}  // namespace vigilor::standin

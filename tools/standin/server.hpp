@@ -1,0 +1,60 @@
+#pragma once
+// The stand-in for ESI and zKillboard: two local servers (one per service) answering from
+// a data set, over TLS with a throw-away CA or over plain HTTP.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/result.hpp"
+#include "dataset.hpp"
+
+namespace vigilor::standin {
+
+struct Options {
+    bool tls = true;
+    int esi_port = 0;    // 0: any free port
+    int zkill_port = 0;
+    int latency_ms = 0;  // added to every answer
+    bool rules = false;  // rate limits and ESI's error budget
+    double esi_rate = 100.0;    // requests a second, with --rules
+    double zkill_rate = 10.0;
+    int esi_error_budget = 100;
+    int esi_error_window_s = 60;
+    std::size_t ids_limit = 500;  // names per /universe/ids/ request; 0: no limit
+    int threads = 64;             // worker threads per service
+    std::string log_path;         // one line per request when set
+};
+
+struct Counters {
+    std::atomic<std::uint64_t> requests{0}, esi{0}, zkill{0}, connections{0}, tls_handshakes{0},
+        status_2xx{0}, status_3xx{0}, status_4xx{0}, status_5xx{0}, status_420{0}, status_429{0}, gzip{0}, brotli{0};
+};
+
+class Standin {
+public:
+    // Builds the credentials, binds both ports on 127.0.0.1 and starts serving.
+    static Result<std::unique_ptr<Standin>, std::string> start(Options options, Dataset data);
+    ~Standin();
+    Standin(const Standin&) = delete;
+    Standin& operator=(const Standin&) = delete;
+
+    int esi_port() const;
+    int zkill_port() const;
+    std::string esi_base() const;    // e.g. https://127.0.0.1:40123
+    std::string zkill_base() const;
+    const std::string& ca_pem() const;  // empty over plain HTTP
+    const Counters& counters() const;
+    // One line: the counts of requests, connections, handshakes and answers by kind.
+    std::string summary() const;
+    // Stops both servers and waits for their threads; also done by the destructor.
+    void stop();
+
+    struct Impl;
+
+private:
+    explicit Standin(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vigilor::standin
