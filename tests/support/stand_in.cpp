@@ -17,15 +17,29 @@ StandIn::StandIn(Scheme scheme, std::size_t threads) : scheme_(scheme) {
         server_ = std::make_unique<httplib::Server>();
     }
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-        {
-            std::lock_guard lock(mutex_);
-            seen_.push_back(SeenRequest{req.method, req.path, req.body, req.headers});
-        }
+    server_->set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
         const auto latency = latency_.load();
         if (latency.count() > 0) std::this_thread::sleep_for(latency);
         return httplib::Server::HandlerResponse::Unhandled;
     });
+}
+
+httplib::Server::Handler StandIn::recorded(httplib::Server::Handler handler) {
+    return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard lock(mutex_);
+            seen_.push_back(SeenRequest{req.method, req.path, req.body, req.headers});
+        }
+        handler(req, res);
+    };
+}
+
+void StandIn::get(const std::string& pattern, httplib::Server::Handler handler) {
+    server_->Get(pattern, recorded(std::move(handler)));
+}
+
+void StandIn::post(const std::string& pattern, httplib::Server::Handler handler) {
+    server_->Post(pattern, recorded(std::move(handler)));
 }
 
 StandIn::~StandIn() {

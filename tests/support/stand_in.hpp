@@ -36,7 +36,9 @@ public:
     StandIn(const StandIn&) = delete;
     StandIn& operator=(const StandIn&) = delete;
 
-    // Register handlers before start().
+    // Routes, registered before start(); each request that reaches one is recorded first.
+    void get(const std::string& pattern, httplib::Server::Handler handler);
+    void post(const std::string& pattern, httplib::Server::Handler handler);
     httplib::Server& server() { return *server_; }
     // Each request waits this long before it is handled.
     void set_latency(std::chrono::milliseconds latency) { latency_ = latency; }
@@ -50,6 +52,8 @@ public:
     std::size_t request_count() const;
 
 private:
+    httplib::Server::Handler recorded(httplib::Server::Handler handler);
+
     Scheme scheme_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

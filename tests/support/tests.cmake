@@ -21,3 +21,9 @@ function(vigilor_link_bench_support)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vigilor_link_bench_support)
+
+# The HTTP tests gzip their own answers.
+find_package(ZLIB REQUIRED)
+if(TARGET platform_tests)
+  target_link_libraries(platform_tests PRIVATE ZLIB::ZLIB)
+endif()
