@@ -9,6 +9,10 @@ namespace {
 // Builds the DOM like nlohmann's own SAX DOM parser, but refuses a key given twice in any object.
 class StrictDom : public nlohmann::json_sax<Value> {
 public:
+    // Deeper nesting is refused: no answer or file of ours comes near it, and a tree of
+    // millions of nested arrays would exhaust memory long before the text ends.
+    static constexpr size_t MAX_DEPTH = 256;
+
     explicit StrictDom(Value& root) : root_(root) {}
 
     bool null() override { return put(Value(nullptr)); }
@@ -20,6 +24,7 @@ public:
     bool binary(binary_t&) override { return false; }
 
     bool start_object(std::size_t) override {
+        if (too_deep()) return false;
         Value* v = place(Value(nlohmann::json::value_t::object));
         stack_.push_back(Frame{v, {}});
         return true;
@@ -35,6 +40,7 @@ public:
     }
     bool end_object() override { stack_.pop_back(); return true; }
     bool start_array(std::size_t) override {
+        if (too_deep()) return false;
         Value* v = place(Value(nlohmann::json::value_t::array));
         stack_.push_back(Frame{v, {}});
         return true;
@@ -53,6 +59,12 @@ private:
         Value* node;
         std::string pending_key;
     };
+
+    bool too_deep() {
+        if (stack_.size() < MAX_DEPTH) return false;
+        error_ = "nesting too deep";
+        return true;
+    }
 
     bool put(Value v) { place(std::move(v)); return true; }
 

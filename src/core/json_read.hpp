@@ -1,10 +1,10 @@
 #pragma once
 // The strict JSON reading layer shared by every reader of files and service answers.
 //
-// parse_strict accepts one JSON value followed by nothing but white space, with valid UTF-8
-// and no key given twice in any object. The typed accessors then enforce exact kinds:
-// integers without fraction, exponent or (for unsigned) sign and within range; booleans
-// only true/false. Optional keys read a missing key or null as absent.
+// parse_strict accepts one JSON value followed by nothing but white space, with valid UTF-8,
+// nesting at most 256 deep and no key given twice in any object. The typed accessors then
+// enforce exact kinds: integers without fraction, exponent or (for unsigned) sign and within
+// range; booleans only true/false. Optional keys read a missing key or null as absent.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,0 +1,293 @@
+// pilots.json: the array of every known pilot.
+#include <array>
+
+#include "atomic_file.hpp"
+#include "store_files.hpp"
+#include "store_json.hpp"
+
+namespace vigilor {
+namespace {
+
+using json::Reader;
+using json::Writer;
+using store_json::read_bounded;
+
+enum Field : unsigned {
+    NAME, EVE_ID, CORP_ID, CORP_TICKER, CORP_NAME, ALLIANCE_NAME, ALLIANCE_TICKER, ALLIANCE_ID,
+    SYNCD, LAST_SYNC, IS_CYNO, KILLS, LOSSES, DANGER_RATIO, LAST_SEEN, LAST_SEEN_OLD, STANDING,
+    GANG_SIZE, GANG_RATIO, RECENT_SHIPS, FIELD_COUNT
+};
+constexpr std::array<std::string_view, FIELD_COUNT> FIELD_NAMES = {
+    "name", "eve_id", "corp_id", "corp_ticker", "corp_name", "alliance_name", "alliance_ticker",
+    "alliance_id", "syncd", "last_sync", "is_cyno", "kills", "losses", "danger_ratio", "last_seen",
+    "last_seen_old", "standing", "gang_size", "gang_ratio", "recent_ships"};
+
+constexpr uint64_t bit(Field f) { return uint64_t{1} << f; }
+constexpr uint64_t REQUIRED = bit(NAME) | bit(EVE_ID) | bit(CORP_ID) | bit(ALLIANCE_ID) |
+                              bit(SYNCD) | bit(LAST_SYNC) | bit(IS_CYNO) | bit(LAST_SEEN) |
+                              bit(GANG_SIZE) | bit(GANG_RATIO) | bit(RECENT_SHIPS);
+
+constexpr std::array<std::string_view, 2> TIMESTAMP_KEYS = {"secs_since_epoch", "nanos_since_epoch"};
+constexpr std::array<std::string_view, 2> SHIP_KEYS = {"eve_id", "name"};
+
+// Walks the members of an object with a fixed set of known keys: unknown keys are skipped,
+// any key given twice fails the reader. `field(index)` reads the value of known key `index`.
+// Returns the tracker so the caller can check its required keys.
+template <size_t N, class ReadField>
+json::KeyTracker read_members(Reader& r, const std::array<std::string_view, N>& names, ReadField field) {
+    json::KeyTracker seen;
+    std::string_view key;
+    int hint = 0;
+    if (!r.begin_object()) return seen;
+    while (r.next_member(key)) {
+        const int index = json::find_key(key, names.data(), static_cast<int>(N), hint);
+        if (index < 0) {
+            if (!seen.mark_unknown(key)) r.fail();
+            r.skip_value();
+        } else if (!seen.mark(static_cast<unsigned>(index))) {
+            r.fail();
+        } else {
+            field(index);
+            hint = index + 1;
+        }
+        if (r.failed()) break;
+    }
+    return seen;
+}
+
+void read_timestamp(Reader& r, Timestamp& t) {
+    auto seen = read_members(r, TIMESTAMP_KEYS, [&](int index) {
+        if (index == 0) {
+            t.secs = read_bounded(r, UINT64_MAX).value_or(0);
+        } else {
+            t.nanos = static_cast<uint32_t>(read_bounded(r, 999'999'999).value_or(0));
+        }
+    });
+    if (!seen.has_all(0b11)) r.fail();
+}
+
+void read_optional_text(Reader& r, std::optional<std::string>& out) {
+    if (r.null_here()) {
+        out.reset();
+    } else {
+        out = r.string();
+    }
+}
+
+template <class T>
+void read_optional_number(Reader& r, std::optional<T>& out, uint64_t max) {
+    if (r.null_here()) {
+        out.reset();
+    } else if (auto n = read_bounded(r, max)) {
+        out = static_cast<T>(*n);
+    }
+}
+
+// {"Kind": ["Level", "Visibility"]}: exactly one key, the kind's stored name.
+void read_standing_entry(Reader& r, std::vector<StandingEntry>& out) {
+    std::string_view key;
+    if (!r.begin_object() || !r.next_member(key)) return r.fail();
+    const auto kind = kind_from_stored(key);
+    if (!kind) return r.fail();
+    const auto pair = store_json::read_pair(r);
+    if (!pair || r.next_member(key)) return r.fail();
+    out.push_back(StandingEntry{*kind, pair->level, pair->visibility});
+}
+
+void read_standing(Reader& r, std::optional<std::vector<StandingEntry>>& out) {
+    if (r.null_here()) return out.reset();
+    out.emplace();
+    if (!r.begin_array()) return;
+    while (r.next_element() && !r.failed()) read_standing_entry(r, *out);
+}
+
+void read_ships(Reader& r, std::vector<Ship>& out) {
+    out.clear();
+    if (!r.begin_array()) return;
+    while (r.next_element()) {
+        Ship ship;
+        auto seen = read_members(r, SHIP_KEYS, [&](int index) {
+            if (index == 0) {
+                ship.eve_id = read_bounded(r, UINT64_MAX).value_or(0);
+            } else if (auto s = r.string()) {
+                ship.name = std::move(*s);
+            }
+        });
+        if (!seen.has_all(0b11)) r.fail();
+        if (r.failed()) return;
+        out.push_back(std::move(ship));
+    }
+}
+
+void read_field(Reader& r, Pilot& p, int index) {
+    switch (static_cast<Field>(index)) {
+        case NAME: if (auto s = r.string()) p.name = std::move(*s); break;
+        case EVE_ID: p.eve_id = read_bounded(r, UINT64_MAX).value_or(0); break;
+        case CORP_ID: p.corp_id = read_bounded(r, UINT64_MAX).value_or(0); break;
+        case CORP_TICKER: read_optional_text(r, p.corp_ticker); break;
+        case CORP_NAME: read_optional_text(r, p.corp_name); break;
+        case ALLIANCE_NAME: read_optional_text(r, p.alliance_name); break;
+        case ALLIANCE_TICKER: read_optional_text(r, p.alliance_ticker); break;
+        case ALLIANCE_ID: p.alliance_id = read_bounded(r, UINT64_MAX).value_or(0); break;
+        case SYNCD: p.syncd = r.boolean().value_or(false); break;
+        case LAST_SYNC: read_timestamp(r, p.last_sync); break;
+        case IS_CYNO: p.is_cyno = r.boolean().value_or(false); break;
+        case KILLS: read_optional_number(r, p.kills, UINT64_MAX); break;
+        case LOSSES: read_optional_number(r, p.losses, UINT64_MAX); break;
+        case DANGER_RATIO: read_optional_number(r, p.danger_ratio, 0xFF); break;
+        case LAST_SEEN: read_timestamp(r, p.last_seen); break;
+        case LAST_SEEN_OLD:
+            if (r.null_here()) {
+                p.last_seen_old.reset();
+            } else {
+                read_timestamp(r, p.last_seen_old.emplace());
+            }
+            break;
+        case STANDING: read_standing(r, p.standing); break;
+        case GANG_SIZE: p.gang_size = read_bounded(r, UINT64_MAX).value_or(0); break;
+        case GANG_RATIO: p.gang_ratio = static_cast<uint8_t>(read_bounded(r, 0xFF).value_or(0)); break;
+        case RECENT_SHIPS: read_ships(r, p.recent_ships); break;
+        case FIELD_COUNT: break;
+    }
+}
+
+bool read_pilot(Reader& r, Pilot& p) {
+    auto seen = read_members(r, FIELD_NAMES, [&](int index) { read_field(r, p, index); });
+    if (!seen.has_all(REQUIRED)) r.fail();
+    return !r.failed();
+}
+
+void write_timestamp(Writer& w, Timestamp t) {
+    w.begin_object();
+    w.key(TIMESTAMP_KEYS[0]);
+    w.u64(t.secs);
+    w.key(TIMESTAMP_KEYS[1]);
+    w.u64(t.nanos);
+    w.end_object();
+}
+
+void write_optional_text(Writer& w, const std::optional<std::string>& s) {
+    if (s) {
+        w.string(*s);
+    } else {
+        w.null();
+    }
+}
+
+template <class T>
+void write_optional_number(Writer& w, const std::optional<T>& n) {
+    if (n) {
+        w.u64(*n);
+    } else {
+        w.null();
+    }
+}
+
+void write_pilot(Writer& w, const Pilot& p) {
+    auto key = [&](Field f) { w.key(FIELD_NAMES[f]); };
+    w.begin_object();
+    key(NAME), w.string(p.name);
+    key(EVE_ID), w.u64(p.eve_id);
+    key(CORP_ID), w.u64(p.corp_id);
+    key(CORP_TICKER), write_optional_text(w, p.corp_ticker);
+    key(CORP_NAME), write_optional_text(w, p.corp_name);
+    key(ALLIANCE_NAME), write_optional_text(w, p.alliance_name);
+    key(ALLIANCE_TICKER), write_optional_text(w, p.alliance_ticker);
+    key(ALLIANCE_ID), w.u64(p.alliance_id);
+    key(SYNCD), w.boolean(p.syncd);
+    key(LAST_SYNC), write_timestamp(w, p.last_sync);
+    key(IS_CYNO), w.boolean(p.is_cyno);
+    key(KILLS), write_optional_number(w, p.kills);
+    key(LOSSES), write_optional_number(w, p.losses);
+    key(DANGER_RATIO), write_optional_number(w, p.danger_ratio);
+    key(LAST_SEEN), write_timestamp(w, p.last_seen);
+    key(LAST_SEEN_OLD);
+    if (p.last_seen_old) {
+        write_timestamp(w, *p.last_seen_old);
+    } else {
+        w.null();
+    }
+    key(STANDING);
+    if (p.standing) {
+        w.begin_array();
+        for (const StandingEntry& e : *p.standing) {
+            w.begin_object();
+            w.key(stored_name(e.kind));
+            store_json::write_pair(w, StandingValue{e.level, e.visibility});
+            w.end_object();
+        }
+        w.end_array();
+    } else {
+        w.null();
+    }
+    key(GANG_SIZE), w.u64(p.gang_size);
+    key(GANG_RATIO), w.u64(p.gang_ratio);
+    key(RECENT_SHIPS), w.begin_array();
+    for (const Ship& ship : p.recent_ships) {
+        w.begin_object();
+        w.key(SHIP_KEYS[0]);
+        w.u64(ship.eve_id);
+        w.key(SHIP_KEYS[1]);
+        w.string(ship.name);
+        w.end_object();
+    }
+    w.end_array();
+    w.end_object();
+}
+
+}  // namespace
+
+bool parse_pilots(std::string_view text, const std::function<void(Pilot&&)>& sink) {
+    Reader r(text);
+    if (!r.begin_array()) return false;
+    while (r.next_element()) {
+        Pilot p;
+        if (!read_pilot(r, p)) return false;
+        sink(std::move(p));
+    }
+    return r.finish();
+}
+
+std::optional<std::vector<Pilot>> parse_pilots(std::string_view text) {
+    std::vector<Pilot> pilots;
+    if (!parse_pilots(text, [&](Pilot&& p) { pilots.push_back(std::move(p)); })) return std::nullopt;
+    return pilots;
+}
+
+std::string pilots_text(const std::vector<Pilot>& pilots) {
+    std::string out;
+    Writer w(out, Writer::Style::Pretty);
+    w.begin_array();
+    for (const Pilot& p : pilots) write_pilot(w, p);
+    w.end_array();
+    return out;
+}
+
+PilotMap load_pilots(const std::filesystem::path& dir) {
+    auto store = read_or_keep(dir / PILOTS_FILE, [](std::string_view text) -> std::optional<PilotMap> {
+        PilotMap map;
+        const bool ok = parse_pilots(text, [&](Pilot&& p) {
+            std::string name = p.name;
+            map.insert_or_assign(std::move(name), make_handle(std::move(p)));
+        });
+        if (!ok) return std::nullopt;
+        return map;
+    });
+    return store ? std::move(*store) : PilotMap{};
+}
+
+Status<std::string> save_pilots(const std::filesystem::path& dir, const PilotMap& store) {
+    std::string out;
+    out.reserve(store.size() * 1536);
+    Writer w(out, Writer::Style::Pretty);
+    w.begin_array();
+    for (const auto& [name, handle] : store) {
+        if (!handle) continue;
+        const Pilot copy = handle->snapshot();
+        write_pilot(w, copy);
+    }
+    w.end_array();
+    return write_file_atomically(dir / PILOTS_FILE, out);
+}
+
+}  // namespace vigilor
