@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,14 @@
 #include "standings.hpp"
 
 namespace vigilor {
+
+// What the standings propagation keeps between frames (see propagate_standings).
+struct PropagationState {
+    std::vector<PilotHandle> dispatched;  // every pilot handed to the lookups in this run
+    std::unordered_set<const Locked<Pilot>*> dispatched_index;
+    std::optional<StandingMap> synced_corporations;  // the maps as of the last pass over the store
+    std::optional<StandingMap> synced_alliances;
+};
 
 struct ThreatBoard {
     std::filesystem::path data_dir = ".";
@@ -35,6 +44,7 @@ struct ThreatBoard {
     std::optional<std::pair<float, float>> content_size;
     Configuration configuration;
     bool about_open = false;
+    PropagationState propagation;
 };
 
 // Loads the settings and the store files from `dir`; fails only when the default settings

@@ -1,0 +1,120 @@
+#include "board.hpp"
+
+#include <cmath>
+
+#include "recognise.hpp"
+#include "store_files.hpp"
+#include "threatsort.hpp"
+
+namespace vigilor {
+
+Result<ThreatBoard, std::string> open_board(const std::filesystem::path& dir) {
+    auto configuration = load_configuration(dir);
+    if (!configuration) return Err{configuration.error()};
+    ThreatBoard board;
+    board.data_dir = dir;
+    board.configuration = std::move(configuration.value());
+    board.standings = load_standings(dir);
+    board.store = load_pilots(dir);
+    board.corporation_cache = make_shared_locked<CorporationMap>(load_corporations(dir));
+    board.alliance_cache = make_shared_locked<AllianceMap>(load_alliances(dir));
+    board.ship_cache = make_shared_locked<ShipMap>(load_ships(dir));
+    return board;
+}
+
+namespace {
+
+void remember_dispatched(PropagationState& state, const PilotHandle& pilot) {
+    if (state.dispatched_index.insert(pilot.get()).second) state.dispatched.push_back(pilot);
+}
+
+void sync(const Standings& standings, const PilotHandle& pilot) {
+    sync_pilot_standings(standings, *pilot->write());
+}
+
+}  // namespace
+
+// Every frame each pilot of the store must carry the corporation and alliance entries that
+// the standings maps give for its corp_name and alliance_name. Syncing a pilot is idempotent,
+// so it only has to be repeated for a pilot when one of its inputs changed since:
+//  - the two maps: compared with the copies taken at the last full pass; any difference
+//    (a level set, an ignore ticked) brings a full pass over the store;
+//  - the pilot's corp_name and alliance_name: written only by refreshes, and refreshes run
+//    only for pilots an accepted paste dispatched in this run;
+//  - the pilot's standing list: changed by the table's menus, which only reach board
+//    pilots, and every board pilot was dispatched (the board itself is walked too, in case
+//    it was filled some other way); pilots loaded at start are covered by the first frame's
+//    full pass.
+// So between changes of the maps, passing over the dispatched pilots shows exactly what a
+// pass over the whole store would.
+void propagate_standings(ThreatBoard& board) {
+    PropagationState& state = board.propagation;
+    const Standings& standings = board.standings;
+    const bool maps_changed = !state.synced_corporations || !state.synced_alliances ||
+                              *state.synced_corporations != standings.corporations ||
+                              *state.synced_alliances != standings.alliances;
+    if (maps_changed) {
+        for (const auto& entry : board.store) sync(standings, entry.second);
+        state.synced_corporations = standings.corporations;
+        state.synced_alliances = standings.alliances;
+        return;
+    }
+    if (standings.corporations.empty() && standings.alliances.empty()) return;  // nothing to copy
+    for (const PilotHandle& pilot : state.dispatched) sync(standings, pilot);
+    for (const auto& entry : board.board)
+        if (!state.dispatched_index.contains(entry.second.get())) sync(standings, entry.second);
+}
+
+bool handle_paste(ThreatBoard& board, std::string_view text, const LookupServices& services) {
+    auto recognised = recognise_paste(text, board.store);
+    if (!recognised) return false;
+    board.board = std::move(*recognised);
+    DispatchInputs inputs;
+    inputs.pilots.reserve(board.board.size());
+    for (const auto& entry : board.board) {
+        inputs.pilots.push_back(entry.second);
+        remember_dispatched(board.propagation, entry.second);
+    }
+    inputs.corporations = board.corporation_cache;
+    inputs.alliances = board.alliance_cache;
+    inputs.ships = board.ship_cache;
+    inputs.pilots_changed = board.pilots_changed;
+    inputs.multi_threaded = board.configuration.multi_threaded;
+    start_lookups(services, std::move(inputs));
+    return true;
+}
+
+void rebuild_display_list(ThreatBoard& board) {
+    if (!board.pilots_changed->load()) return;
+    board.display_list.clear();
+    board.display_list.reserve(board.board.size());
+    for (const auto& entry : board.board) board.display_list.push_back(entry.second);
+    sort_pilots(board.display_list, board.sort_key, board.sort_direction);
+}
+
+void save_all(ThreatBoard& board) {
+    // Each write is attempted whatever became of the one before; failures stay silent.
+    const std::filesystem::path& dir = board.data_dir;
+    (void)save_configuration(dir, board.configuration);
+    (void)save_pilots(dir, board.store);
+    (void)save_standings(dir, board.standings);
+    (void)save_corporations(dir, *board.corporation_cache);
+    (void)save_alliances(dir, *board.alliance_cache);
+    (void)save_ships(dir, *board.ship_cache);
+}
+
+void board_exit(ThreatBoard& board) {
+    if (board.content_size) {
+        board.configuration.width = clamp_dimension(board.content_size->first);
+        board.configuration.height = clamp_dimension(board.content_size->second);
+    }
+    save_all(board);
+}
+
+uint16_t clamp_dimension(float points) {
+    if (!(points > 0.0f)) return 0;  // negative, zero or not a number
+    if (points >= 65535.0f) return 65535;
+    return static_cast<uint16_t>(points);  // cuts the fraction
+}
+
+}  // namespace vigilor
