@@ -1,0 +1,158 @@
+// The real table drawn headless: header clicks, standings menus, ignores and links.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/board.hpp"
+#include "core/cells.hpp"
+#include "headless.hpp"
+
+namespace vigilor {
+namespace {
+
+PilotHandle add(ThreatBoard& board, const std::string& name, uint8_t danger, uint64_t id = 0) {
+    Pilot p;
+    p.name = name;
+    p.eve_id = id;
+    p.danger_ratio = danger;
+    p.last_seen = Timestamp::now();
+    auto h = make_handle(std::move(p));
+    board.store[name] = h;
+    board.board[name] = h;
+    return h;
+}
+
+std::vector<std::string> order(const ThreatBoard& board) {
+    std::vector<std::string> names;
+    for (const PilotHandle& h : board.display_list) names.push_back(h->read()->name);
+    return names;
+}
+
+struct TableTest : ::testing::Test {
+    TableTest() {
+        board.pilots_changed->store(true);
+        alice = add(board, "Alice", 10, 90000001);
+        bob = add(board, "Bob", 95);
+        cleo = add(board, "Cleo", 55);
+    }
+    void next_frame() {
+        propagate_standings(board);
+        rebuild_display_list(board);
+        ui.frame(board);
+    }
+    ThreatBoard board;
+    testing::Headless ui;
+    PilotHandle alice, bob, cleo;
+};
+
+TEST_F(TableTest, HeaderClickReordersFromTheNextFrame) {
+    next_frame();
+    EXPECT_EQ(order(board), (std::vector<std::string>{"Alice", "Bob", "Cleo"}));
+    ASSERT_TRUE(ui.click(board, "header:Eff"));
+    EXPECT_EQ(board.sort_key, 1);
+    EXPECT_EQ(board.sort_direction, 1);
+    EXPECT_EQ(order(board), (std::vector<std::string>{"Alice", "Bob", "Cleo"}));  // this frame unchanged
+    next_frame();
+    EXPECT_EQ(order(board), (std::vector<std::string>{"Bob", "Cleo", "Alice"}));  // descending danger
+    // The recorded row positions follow the new order.
+    EXPECT_LT(ui.rects.at("name:Bob").first.y, ui.rects.at("name:Cleo").first.y);
+    EXPECT_LT(ui.rects.at("name:Cleo").first.y, ui.rects.at("name:Alice").first.y);
+}
+
+TEST_F(TableTest, PersonalMenuSetsALevel) {
+    next_frame();
+    // Alice's personal mark is the second mark of her State cell.
+    ASSERT_TRUE(ui.click(board, "mark:Alice:1", ImGuiMouseButton_Right));
+    ASSERT_TRUE(ui.rects.count("menu:-5 Bad"));
+    ASSERT_TRUE(ui.click(board, "menu:-5 Bad"));
+    EXPECT_EQ(alice->read()->standing,
+              (std::vector<StandingEntry>{{StandingKind::Personal, StandingLevel::Bad, Visibility::Visible}}));
+    EXPECT_EQ(board.standings.pilots.at("Alice"), (StandingValue{StandingLevel::Bad, Visibility::Visible}));
+    next_frame();
+    EXPECT_FALSE(ui.rects.count("menu:-5 Bad"));  // the menu closed with the choice
+    const auto marks = state_marks(*alice->read(), read_standings(*alice->read()));
+    EXPECT_EQ(marks[1].text, "\u2796");
+    EXPECT_EQ(marks[1].tooltip.text, "\tstandings to pilot: bad\t");
+}
+
+TEST_F(TableTest, TickingAnIgnoreHidesTheRowFromTheNextFrame) {
+    next_frame();
+    EXPECT_EQ(board.hidden_count, 0u);
+    ASSERT_TRUE(ui.click(board, "mark:Bob:1", ImGuiMouseButton_Right));
+    ASSERT_TRUE(ui.click(board, "menu:Ignore Pilot"));
+    EXPECT_EQ(board.standings.pilots.at("Bob"), (StandingValue{StandingLevel::None, Visibility::Ignored}));
+    next_frame();
+    EXPECT_EQ(board.hidden_count, 1u);
+    EXPECT_FALSE(ui.rects.count("name:Bob"));
+    EXPECT_TRUE(ui.rects.count("name:Cleo"));
+    board.configuration.show_ignored = true;
+    next_frame();
+    EXPECT_EQ(board.hidden_count, 0u);
+    EXPECT_TRUE(ui.rects.count("name:Bob"));
+    EXPECT_TRUE(ui.rects.count("mark:Bob:2"));  // the "@" mark
+}
+
+TEST_F(TableTest, CorporationIgnoreReachesEveryPilotOfTheCorporation) {
+    for (auto& h : {alice, cleo}) h->write()->corp_name = "Wolves";
+    next_frame();
+    ASSERT_TRUE(ui.click(board, "mark:Cleo:2", ImGuiMouseButton_Right));  // the corporation mark
+    ASSERT_TRUE(ui.click(board, "menu:Ignore Corporation"));
+    next_frame();  // propagation copies the entry to Alice, the table then hides both
+    next_frame();
+    EXPECT_EQ(board.hidden_count, 2u);
+    EXPECT_TRUE(ui.rects.count("name:Bob"));
+}
+
+TEST_F(TableTest, NameClickOpensTheKillboardOnlyForResolvedPilots) {
+    next_frame();
+    ASSERT_TRUE(ui.click(board, "name:Bob"));  // id 0
+    EXPECT_TRUE(ui.opened.empty());
+    ASSERT_TRUE(ui.click(board, "name:Alice"));
+    ASSERT_EQ(ui.opened.size(), 1u);
+    EXPECT_EQ(ui.opened[0], std::string(zkill_site()) + "character/90000001/");
+    bob->write()->corp_ticker = "WLF";
+    next_frame();
+    ASSERT_TRUE(ui.click(board, "corp:Bob"));  // corporation links open whatever the id
+    EXPECT_EQ(ui.opened.back(), std::string(zkill_site()) + "corporation/0/");
+}
+
+TEST_F(TableTest, HoveringAMarkAsksForTheHelpCursor) {
+    next_frame();
+    const auto& r = ui.rects.at("mark:Cleo:0");
+    ImGui::GetIO().MousePos = ImVec2((r.first.x + r.second.x) / 2, (r.first.y + r.second.y) / 2);
+    next_frame();
+    EXPECT_GT(ui.help_requests, 0);
+}
+
+TEST_F(TableTest, EmptyBoardDrawsTheHeaderAlone) {
+    board.board.clear();
+    next_frame();
+    EXPECT_EQ(board.hidden_count, 0u);
+    EXPECT_TRUE(ui.rects.count("header:Pilot"));
+    EXPECT_FALSE(ui.rects.count("name:Alice"));
+}
+
+TEST_F(TableTest, StripesCountDrawnRowsOnly) {
+    bob->write()->standing = std::vector<StandingEntry>{{StandingKind::Corporation, StandingLevel::None, Visibility::Ignored}};
+    next_frame();
+    EXPECT_EQ(board.hidden_count, 1u);
+    // Alice and Cleo are drawn rows 0 and 1: the first striped, the second not.
+    const float alice_y = ui.rects.at("name:Alice").first.y;
+    const float cleo_y = ui.rects.at("name:Cleo").first.y;
+    EXPECT_NEAR(cleo_y - alice_y, 20.0f, 0.5f);
+    const ImU32 stripe = IM_COL32(50, 50, 70, 50);
+    float top = 1e9f, bottom = -1e9f;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; l < data->CmdListsCount; ++l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+            if (v.col == stripe) {
+                top = std::min(top, v.pos.y);
+                bottom = std::max(bottom, v.pos.y);
+            }
+    EXPECT_LE(top, alice_y);
+    EXPECT_GT(bottom, alice_y);
+    EXPECT_LE(bottom, cleo_y);
+}
+
+}  // namespace
+}  // namespace vigilor
