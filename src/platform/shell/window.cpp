@@ -1,5 +1,6 @@
 #include "window.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <imgui.h>
@@ -41,6 +42,19 @@ struct WindowEvents {
     static void focus(GLFWwindow* w, int) { touched(w); }
     static void size(GLFWwindow* w, int, int) { touched(w); }
     static void refresh(GLFWwindow* w) { touched(w); }
+
+    // Sits in front of ImGui's key callback (which chains on to `key` above).
+    static void latch_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
+        auto* self = static_cast<Window*>(glfwGetWindowUserPointer(w));
+        auto& pressed = self->pressed_since_frame_;
+        if (action == GLFW_PRESS) pressed.push_back(key);
+        if (action == GLFW_RELEASE && std::find(pressed.begin(), pressed.end(), key) != pressed.end()) {
+            self->held_releases_.push_back({key, scancode, mods});
+            self->pending_frames_ = settle_frames;
+            return;
+        }
+        ImGui_ImplGlfw_KeyCallback(w, key, scancode, action, mods);
+    }
 
     static void install(GLFWwindow* w) {
         glfwSetCursorPosCallback(w, cursor);
@@ -90,6 +104,7 @@ Result<std::unique_ptr<Window>, std::string> Window::open(const WindowOptions& o
     self->fonts_ = load_fonts();
     WindowEvents::install(w);
     ImGui_ImplGlfw_InitForOpenGL(w, true);
+    glfwSetKeyCallback(w, WindowEvents::latch_key);
     ImGui_ImplOpenGL3_Init("#version 130");
     self->cursors_ = std::make_unique<Cursors>();
     return self;
@@ -138,6 +153,14 @@ void Window::draw_frame(const std::function<void()>& frame) {
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window_);
     ++frames_;
+    replay_held_releases();
+}
+
+void Window::replay_held_releases() {
+    pressed_since_frame_.clear();
+    const auto releases = std::move(held_releases_);
+    held_releases_.clear();
+    for (const KeyEvent& e : releases) ImGui_ImplGlfw_KeyCallback(window_, e.key, e.scancode, GLFW_RELEASE, e.mods);
 }
 
 }  // namespace vigilor

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/colour.hpp"
 #include "core/result.hpp"
@@ -59,6 +60,16 @@ private:
     bool help_cursor_ = false;
     unsigned long frames_ = 0;
     int pending_frames_ = 3;
+
+    // ImGui 1.86 reads key state once a frame, so a press and its release that arrive
+    // between two frames (a fast tap, xdotool) would never be seen. Releases of keys
+    // pressed since the last frame wait until a frame has seen the press.
+    struct KeyEvent {
+        int key, scancode, mods;
+    };
+    std::vector<int> pressed_since_frame_;
+    std::vector<KeyEvent> held_releases_;
+    void replay_held_releases();
 
     friend struct WindowEvents;
 };

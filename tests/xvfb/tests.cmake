@@ -1,0 +1,14 @@
+# The program itself under a virtual X server: start-up failures, a paste, a graceful close.
+if(VIGILOR_BUILD_GUI)
+  add_executable(wm_close ${CMAKE_CURRENT_LIST_DIR}/wm_close.c)
+  target_link_libraries(wm_close PRIVATE X11::X11)
+  add_test(NAME xvfb_window
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_test.sh
+            $<TARGET_FILE:vigilor> $<TARGET_FILE:wm_close> ${CMAKE_BINARY_DIR}/artifacts)
+  set_tests_properties(xvfb_window PROPERTIES LABELS xvfb TIMEOUT 120 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+endif()
+
+# The font atlas test in gui_tests needs the shell's embedded fonts.
+if(TARGET gui_tests)
+  target_link_libraries(gui_tests PRIVATE vigilor_shell)
+endif()

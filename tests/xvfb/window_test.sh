@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Runs the real program under a virtual X server with a compositor:
+#   1. without a display it says "Error: ..." on stderr and exits 1;
+#   2. in a directory it cannot write, with no threat.conf, it says "error: ..." on stdout
+#      and exits 1 before any window;
+#   3. the window appears, a pasted three-line Local list makes three pilots, a
+#      WM_DELETE_WINDOW close saves them and the default size, and the process exits 0.
+# A screenshot of the window goes to ARTIFACTS/window.png. The program runs in its own
+# network namespace, so its lookups fail at once and no real service is ever contacted.
+# Usage: window_test.sh VIGILOR WM_CLOSE ARTIFACTS
+set -u
+vigilor=$(realpath "$1"); wm_close=$(realpath "$2"); artifacts=$3
+mkdir -p "$artifacts"
+for tool in Xvfb xcompmgr xdotool xclip import xdpyinfo; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
+done
+isolate=(unshare -rn)
+"${isolate[@]}" true 2>/dev/null || { echo "SKIP: cannot make a network namespace"; exit 77; }
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  chmod -R u+w "$work" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# --- 1. no display -------------------------------------------------------------------
+mkdir "$work/nodisplay"
+(cd "$work/nodisplay" && env -u DISPLAY -u WAYLAND_DISPLAY "${isolate[@]}" "$vigilor" >out 2>err)
+rc=$?
+[ "$rc" = 1 ] || fail "no display: exit status $rc, wanted 1"
+grep -q '^Error: .' "$work/nodisplay/err" || fail "no display: stderr was '$(cat "$work/nodisplay/err")'"
+[ ! -s "$work/nodisplay/out" ] || fail "no display: stdout not empty: $(cat "$work/nodisplay/out")"
+[ "$failures" = 0 ] && pass "no display: $(head -1 "$work/nodisplay/err")"
+
+# --- the X server ----------------------------------------------------------------------
+display=""
+for n in $(seq 91 140); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "SKIP: no free display number"; exit 77; }
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+xcompmgr >/dev/null 2>&1 &
+pids+=($!)
+
+# --- 2. unwritable directory -----------------------------------------------------------
+mkdir "$work/readonly"
+chmod 555 "$work/readonly"
+as_other=()
+if [ "$(id -u)" = 0 ]; then
+  as_other=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  chmod 755 "$work"
+fi
+(cd "$work/readonly" && "${as_other[@]}" "$vigilor" >"$work/ro.out" 2>"$work/ro.err")
+rc=$?
+before=$failures
+[ "$rc" = 1 ] || fail "unwritable: exit status $rc, wanted 1"
+grep -q '^error: .' "$work/ro.out" || fail "unwritable: stdout was '$(cat "$work/ro.out")'"
+[ ! -e "$work/readonly/threat.conf" ] || fail "unwritable: threat.conf appeared"
+[ -z "$(xdotool search --name 'Vigilor v1.1.1' 2>/dev/null)" ] || fail "unwritable: a window opened"
+[ "$failures" = "$before" ] && pass "unwritable: $(head -1 "$work/ro.out")"
+
+# --- 3. paste and close ------------------------------------------------------------------
+run="$work/run"
+mkdir "$run"
+(cd "$run" && exec "${isolate[@]}" "$vigilor" >"$work/run.out" 2>"$work/run.err") &
+app=$!
+pids+=($app)
+wid=""
+for _ in $(seq 100); do
+  wid=$(xdotool search --onlyvisible --name '^Vigilor v1\.1\.1$' 2>/dev/null | head -1)
+  [ -n "$wid" ] && break
+  sleep 0.1
+done
+if [ -z "$wid" ]; then
+  fail "the window did not appear"; cat "$work/run.out" "$work/run.err"; exit 1
+fi
+pass "window $wid appeared: $(xdotool getwindowgeometry "$wid" | tr '\n' ' ')"
+
+printf 'Alpha One\r\nBravo-Two\r\nCharlie D'"'"'Three\r\n' >"$work/local.txt"
+xclip -selection clipboard -quiet -i "$work/local.txt" >/dev/null 2>&1 &
+clip=$!
+pids+=($clip)
+sleep 0.3
+xdotool mousemove --window "$wid" 300 120
+sleep 0.3
+xdotool key --clearmodifiers ctrl+v
+sleep 2
+import -window root "$artifacts/window.png" 2>/dev/null || fail "screenshot failed"
+import -window "$wid" "$artifacts/window-only.png" 2>/dev/null
+
+"$wm_close" "$wid" || fail "wm_close could not send the message"
+rc=124
+for _ in $(seq 100); do
+  if ! kill -0 "$app" 2>/dev/null; then wait "$app"; rc=$?; break; fi
+  sleep 0.1
+done
+[ "$rc" = 0 ] || fail "close: exit status $rc, wanted 0"
+kill "$clip" 2>/dev/null
+
+for name in "Alpha One" "Bravo-Two" "Charlie D'Three"; do
+  grep -qF "\"$name\"" "$run/pilots.json" 2>/dev/null || fail "pilots.json lacks $name"
+done
+grep -qE '"width": 720\b' "$run/threat.conf" || fail "threat.conf width is not 720"
+grep -qE '"height": 200\b' "$run/threat.conf" || fail "threat.conf height is not 200"
+for f in standings.json corporation_map.dat alliance_map.dat ship_map.dat; do
+  [ -e "$run/$f" ] || fail "$f was not written"
+done
+[ -s "$work/run.err" ] && echo "program stderr: $(head -5 "$work/run.err")"
+echo "program stdout (first lines):"; head -5 "$work/run.out"
+cp "$run/threat.conf" "$run/pilots.json" "$artifacts/" 2>/dev/null
+
+[ "$failures" = 0 ] && { echo "PASS"; exit 0; }
+echo "$failures failure(s)"; exit 1
