@@ -17,6 +17,11 @@ StandIn::StandIn(Scheme scheme, std::size_t threads) : scheme_(scheme) {
         server_ = std::make_unique<httplib::Server>();
     }
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    server_->set_socket_options([this](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listen_fd_ = sock;
+    });
     server_->set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
         const auto latency = latency_.load();
         if (latency.count() > 0) std::this_thread::sleep_for(latency);
@@ -51,6 +56,8 @@ bool StandIn::start() {
     if (!server_->is_valid()) return false;
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) return false;
+    // The library listens with a backlog of 5; many clients connecting at once need more.
+    if (listen_fd_ >= 0) ::listen(listen_fd_, 1024);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     for (int i = 0; i < 500 && !server_->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -58,6 +58,7 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
+    int listen_fd_ = -1;
     std::atomic<std::chrono::milliseconds> latency_{std::chrono::milliseconds(0)};
     mutable std::mutex mutex_;
     std::vector<SeenRequest> seen_;
