@@ -19,6 +19,7 @@ Result<ThreatBoard, std::string> open_board(const std::filesystem::path& dir) {
     board.corporation_cache = make_shared_locked<CorporationMap>(load_corporations(dir));
     board.alliance_cache = make_shared_locked<AllianceMap>(load_alliances(dir));
     board.ship_cache = make_shared_locked<ShipMap>(load_ships(dir));
+    board.store_index.follow(board.store);  // now rather than at the first paste
     return board;
 }
 
@@ -66,7 +67,7 @@ void propagate_standings(ThreatBoard& board) {
 }
 
 bool handle_paste(ThreatBoard& board, std::string_view text, const LookupServices& services) {
-    auto recognised = recognise_paste(text, board.store);
+    auto recognised = recognise_paste(text, board.store, board.store_index);
     if (!recognised) return false;
     board.board = std::move(*recognised);
     DispatchInputs inputs;

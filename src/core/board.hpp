@@ -17,6 +17,7 @@
 #include "pilot.hpp"
 #include "result.hpp"
 #include "standings.hpp"
+#include "store_index.hpp"
 
 namespace vigilor {
 
@@ -45,6 +46,7 @@ struct ThreatBoard {
     Configuration configuration;
     bool about_open = false;
     PropagationState propagation;
+    StoreIndex store_index;  // follows `store` for recognition
 };
 
 // Loads the settings and the store files from `dir`; fails only when the default settings

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "pilot.hpp"
+#include "store_index.hpp"
 
 namespace vigilor {
 
@@ -16,6 +17,8 @@ inline constexpr std::string_view LINK_PATTERN = "<url=showinfo:(\\d+)//(\\d+)>(
 // are added and known ones marked seen, also when the text ends up rejected. Text that is not
 // valid UTF-8 is rejected with one line on standard output and changes nothing.
 std::optional<PilotMap> recognise_paste(std::string_view text, PilotMap& store);
+// The same, finding known pilots through `index` (brought up to date with `store` first).
+std::optional<PilotMap> recognise_paste(std::string_view text, PilotMap& store, StoreIndex& index);
 
 // One name per line; every line must hold a valid name and all names must differ.
 // Prints "failed match on <line>" for each line that is not a name.

@@ -184,6 +184,32 @@ TEST(RecognisePaste, InvalidUtf8IsRejectedWithoutTouchingTheStore) {
     }
 }
 
+TEST(RecognisePaste, IndexFollowsTheStore) {
+    PilotMap store;
+    store.emplace("Bravo", make_handle(new_pilot("Bravo")));
+    StoreIndex index;
+    testing::internal::CaptureStdout();
+    auto first = recognise_paste("Alpha\nBravo", store, index);  // Alpha becomes the first entry
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->at("Bravo"), store.at("Bravo"));
+    EXPECT_EQ(first->at("Alpha"), store.at("Alpha"));
+
+    store.emplace("Aaron", make_handle(new_pilot("Aaron")));  // behind the index's back
+    PilotMap moved = std::move(store);
+    auto second = recognise_paste("<url=showinfo:1//2>Aaron</url><url=showinfo:1//3>Alpha</url>", moved, index);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->at("Aaron"), moved.at("Aaron"));
+    EXPECT_EQ(second->at("Alpha"), first->at("Alpha"));
+    EXPECT_EQ(moved.size(), 3u);
+    EXPECT_EQ(index.size(), 3u);
+
+    auto rejected = recognise_paste("Zulu\nAaron\nnot.valid", moved, index);
+    EXPECT_FALSE(rejected);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "failed match on not.valid\n");
+    EXPECT_EQ(moved.size(), 4u);
+    EXPECT_EQ(index.size(), 4u);
+}
+
 TEST(RecognisePaste, HundredThousandLines) {
     std::string text;
     for (int i = 0; i < 100000; ++i) text += "Pilot " + std::to_string(i) + "\r\n";
