@@ -119,6 +119,19 @@ std::vector<Mark> state_marks(const Pilot& pilot, const StandingsSummary& summar
     return marks;
 }
 
+MarkFaces state_mark_faces(const Pilot& pilot, const StandingsSummary& summary) {
+    MarkFaces faces;
+    auto add = [&faces](std::string_view text, bool strong) { faces.items[faces.count++] = {text, strong}; };
+    add(pilot.syncd ? "\u2714" : "\u2716", false);
+    for (StandingKind kind : ALL_KINDS) {
+        const auto& entry = summary[kind];
+        if (entry) add(level_info(entry->level).icon, true);
+        else if (kind == StandingKind::Personal || kind_name(kind, pilot)) add(EMPTY_MARK, kind_text(kind).empty_mark_strong);
+    }
+    if (summary.any_ignored()) add("@", true);
+    return faces;
+}
+
 Mark cyno_mark() {
     return {"\u26A0", colours::orange, true, {"\tCYNO PILOT\t", colours::light_red, colours::orange}, {}};
 }
@@ -166,6 +179,20 @@ NameCell alliance_cell(const Pilot& pilot, bool use_ticker_names) {
     return {use_ticker_names ? ticker : name, "\t" + (use_ticker_names ? name : ticker) + "\t",
             colours::light_blue,
             std::string(zkill_site()) + "alliance/" + std::to_string(pilot.alliance_id) + "/"};
+}
+
+namespace {
+std::string_view view_of(const std::optional<std::string>& text) {
+    return text ? std::string_view(*text) : std::string_view();
+}
+}  // namespace
+
+std::string_view corp_label(const Pilot& pilot, bool use_ticker_names) {
+    return view_of(use_ticker_names ? pilot.corp_ticker : pilot.corp_name);
+}
+
+std::string_view alliance_label(const Pilot& pilot, bool use_ticker_names) {
+    return view_of(use_ticker_names ? pilot.alliance_ticker : pilot.alliance_name);
 }
 
 std::optional<std::string> pilot_link(const Pilot& pilot) {

@@ -1,6 +1,7 @@
 #pragma once
 // What each cell of the pilot table shows, computed from a pilot without any drawing:
 // texts, colours, marks with their tooltips, menu contents and links.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -76,6 +77,17 @@ struct Mark {
 
 // The State cell's marks, left to right: sync, personal, corporation, alliance, ignored.
 std::vector<Mark> state_marks(const Pilot& pilot, const StandingsSummary& summary);
+
+// The same marks' texts and weights alone, without allocating (for measuring every row).
+struct MarkFace {
+    std::string_view text;
+    bool strong = false;
+};
+struct MarkFaces {
+    std::array<MarkFace, 5> items;
+    size_t count = 0;
+};
+MarkFaces state_mark_faces(const Pilot& pilot, const StandingsSummary& summary);
 Mark cyno_mark();
 
 // The standings menu of one kind for this pilot.
@@ -105,6 +117,9 @@ struct NameCell {
 };
 NameCell corp_cell(const Pilot& pilot, bool use_ticker_names);
 NameCell alliance_cell(const Pilot& pilot, bool use_ticker_names);
+// The labels alone, viewing the pilot's texts (empty when absent).
+std::string_view corp_label(const Pilot& pilot, bool use_ticker_names);
+std::string_view alliance_label(const Pilot& pilot, bool use_ticker_names);
 
 // The Pilot cell's link; none while the character id is unknown (0).
 std::optional<std::string> pilot_link(const Pilot& pilot);

@@ -120,9 +120,10 @@ void measure_row(const Pilot& p, const RowValues& v, bool use_ticker_names, bool
         slot = std::max(slot, w);
     };
     float state = 0;
-    const std::vector<Mark> marks = state_marks(p, v.summary);
-    for (const Mark& m : marks) state += widgets::text_width(m.text, mark_font(fonts, m.strong));
-    grow(Column::State, state + CELL_SPACING_X * static_cast<float>(marks.size() - 1));
+    const MarkFaces marks = state_mark_faces(p, v.summary);
+    for (size_t i = 0; i < marks.count; ++i)
+        state += widgets::text_width(marks.items[i].text, mark_font(fonts, marks.items[i].strong));
+    grow(Column::State, state + CELL_SPACING_X * static_cast<float>(marks.count - 1));
     float pilot = widgets::text_width(p.name);
     if (!column_state) pilot += PILOT_GAP;
     if (p.is_cyno) pilot += widgets::text_width(cyno_mark().text, fonts.strong) + CELL_SPACING_X;
@@ -133,8 +134,8 @@ void measure_row(const Pilot& p, const RowValues& v, bool use_ticker_names, bool
     if (!p.recent_ships.empty()) grow(Column::Ships, widgets::text_width(p.recent_ships.front().name));
     grow(Column::Gang, widgets::text_width(gang_text(p.gang_size, p.gang_ratio)));
     grow(Column::Seen, widgets::text_width(seen_text(p, now)));
-    grow(Column::Corp, widgets::text_width(corp_cell(p, use_ticker_names).label));
-    grow(Column::Alliance, widgets::text_width(alliance_cell(p, use_ticker_names).label));
+    grow(Column::Corp, widgets::text_width(corp_label(p, use_ticker_names)));
+    grow(Column::Alliance, widgets::text_width(alliance_label(p, use_ticker_names)));
 }
 
 }  // namespace vigilor

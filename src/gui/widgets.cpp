@@ -7,6 +7,7 @@ namespace vigilor::widgets {
 ImFont* font(ImFont* wanted) { return wanted ? wanted : ImGui::GetFont(); }
 
 void label(std::string_view text, Colour colour) {
+    if (text.empty()) text = "";  // an empty view may have no data pointer
     ImGui::PushStyleColor(ImGuiCol_Text, palette::to_imgui(colour));
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopStyleColor();
@@ -20,6 +21,7 @@ void label(std::string_view text, Colour colour, ImFont* f) {
 }
 
 float text_width(std::string_view text, ImFont* f) {
+    if (text.empty()) return 0.0f;
     ImFont* use = font(f);
     return use->CalcTextSizeA(use->FontSize, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
 }

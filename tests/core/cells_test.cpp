@@ -114,6 +114,27 @@ TEST(Marks, EntriesShowTheLevel) {
                               {"\tignored by standings\t", colours::light_blue, colours::light_blue}, {}}));
 }
 
+TEST(Marks, FacesMatchTheMarks) {
+    Pilot p;
+    const StandingEntry entries[] = {{StandingKind::Personal, StandingLevel::Neutral, Visibility::Visible},
+                                     {StandingKind::Corporation, StandingLevel::Bad, Visibility::Ignored},
+                                     {StandingKind::Alliance, StandingLevel::LightBlue, Visibility::Visible}};
+    for (int variant = 0; variant < 16; ++variant) {
+        p.syncd = variant & 1;
+        p.corp_name = (variant & 2) ? std::optional<std::string>("Corp") : std::nullopt;
+        p.alliance_name = (variant & 4) ? std::optional<std::string>("Pack") : std::nullopt;
+        p.standing = (variant & 8) ? std::optional(std::vector<StandingEntry>(std::begin(entries), std::end(entries)))
+                                   : std::nullopt;
+        const auto marks = state_marks(p, read_standings(p));
+        const MarkFaces faces = state_mark_faces(p, read_standings(p));
+        ASSERT_EQ(faces.count, marks.size()) << variant;
+        for (size_t i = 0; i < faces.count; ++i) {
+            EXPECT_EQ(faces.items[i].text, marks[i].text) << variant;
+            EXPECT_EQ(faces.items[i].strong, marks[i].strong) << variant;
+        }
+    }
+}
+
 TEST(Marks, CynoMark) {
     const Mark m = cyno_mark();
     EXPECT_EQ(m.text, "\u26A0");
@@ -171,6 +192,8 @@ TEST(Links, CellsAndLinks) {
     EXPECT_EQ(corp.colour, colours::light_green);
     EXPECT_EQ(corp.link, site + "corporation/98000001/");
     EXPECT_EQ(corp_cell(p, false).label, "");  // name absent, ticker present
+    EXPECT_EQ(corp_label(p, true), "WLF");
+    EXPECT_EQ(alliance_label(p, false), "Pack");
     EXPECT_EQ(corp_cell(p, false).tooltip, "\tWLF\t");
     const NameCell alliance = alliance_cell(p, false);
     EXPECT_EQ(alliance.label, "Pack");

@@ -1,0 +1,113 @@
+// CPU time of one whole frame without a window or GPU: standings propagation over the
+// store, the row rebuild and sort, the toolbar and the table, and ImGui's Render.
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <string>
+
+#include "core/board.hpp"
+#include "gui/view.hpp"
+
+namespace vigilor {
+namespace {
+
+Pilot sample_pilot(int i) {
+    Pilot p;
+    p.name = "Pilot " + std::to_string(i);
+    p.eve_id = 90000000u + static_cast<uint64_t>(i);
+    p.corp_id = 98000000u + static_cast<uint64_t>(i % 500);
+    p.corp_name = "Corporation " + std::to_string(i % 500);
+    p.corp_ticker = "C" + std::to_string(i % 500);
+    p.alliance_id = 99000000u + static_cast<uint64_t>(i % 50);
+    p.alliance_name = "Alliance " + std::to_string(i % 50);
+    p.alliance_ticker = "A" + std::to_string(i % 50);
+    p.syncd = i % 3 != 0;
+    p.is_cyno = i % 17 == 0;
+    p.kills = static_cast<uint64_t>(i * 7 % 5000);
+    p.losses = static_cast<uint64_t>(i * 3 % 900);
+    p.danger_ratio = static_cast<uint8_t>(i % 101);
+    p.last_seen = Timestamp::now();
+    p.gang_size = static_cast<uint64_t>(i % 12);
+    p.gang_ratio = static_cast<uint8_t>(i % 100);
+    p.recent_ships = {{587, "Rifter"}, {24690, "Hurricane"}};
+    return p;
+}
+
+struct Scene {
+    ThreatBoard board;
+    ViewContext view;
+    Scene() {
+        for (int i = 0; i < 100000; ++i) {
+            Pilot p = sample_pilot(i);
+            std::string name = p.name;
+            auto handle = make_handle(std::move(p));
+            if (i < 2000) board.board[name] = handle;
+            board.store[std::move(name)] = std::move(handle);
+        }
+        // A tenth of the board ignored through a personal standing; some corporations rated.
+        int n = 0;
+        for (auto& [name, handle] : board.board)
+            if (n++ % 10 == 0) set_ignored(board.standings, StandingKind::Personal, *handle->write(), true);
+        for (int c = 0; c < 500; c += 7)
+            board.standings.corporations["Corporation " + std::to_string(c)] = {StandingLevel::Bad, Visibility::Visible};
+        board.pilots_changed->store(true);
+        board.sort_key = 1;
+    }
+};
+
+void BM_Frame(benchmark::State& state) {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(720.0f, 400.0f);
+    io.DeltaTime = 1.0f / 60.0f;
+    io.Fonts->AddFontDefault();
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    Scene scene;
+    ThreatBoard& board = scene.board;
+    for (auto _ : state) {
+        propagate_standings(board);
+        rebuild_display_list(board);
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(io.DisplaySize);
+        ImGui::Begin("main", nullptr, ImGuiWindowFlags_NoDecoration);
+        draw_toolbar(board, scene.view);
+        draw_table(board, scene.view);
+        ImGui::End();
+        ImGui::Render();
+        benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+    }
+    state.counters["hidden"] = static_cast<double>(board.hidden_count);
+    ImGui::DestroyContext();
+}
+BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
+
+// The table alone, to tell its share from the store-wide propagation and the sort.
+void BM_TableOnly(benchmark::State& state) {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(720.0f, 400.0f);
+    io.DeltaTime = 1.0f / 60.0f;
+    io.Fonts->AddFontDefault();
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    Scene scene;
+    rebuild_display_list(scene.board);
+    for (auto _ : state) {
+        ImGui::NewFrame();
+        ImGui::Begin("main");
+        draw_table(scene.board, scene.view);
+        ImGui::End();
+        ImGui::Render();
+    }
+    ImGui::DestroyContext();
+}
+BENCHMARK(BM_TableOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vigilor
