@@ -124,6 +124,18 @@ TEST_F(TableTest, HoveringAMarkAsksForTheHelpCursor) {
     EXPECT_GT(ui.help_requests, 0);
 }
 
+TEST_F(TableTest, WiderContentWidensItsColumnAndNothingOverlaps) {
+    next_frame();
+    next_frame();
+    const float alliance_x = ui.rects.at("header:Alliance").first.x;
+    bob->write()->corp_ticker = std::string(60, 'W');
+    next_frame();
+    next_frame();
+    const auto& corp = ui.rects.at("corp:Bob");
+    EXPECT_GT(ui.rects.at("header:Alliance").first.x, alliance_x);
+    EXPECT_LE(corp.second.x, ui.rects.at("header:Alliance").first.x);
+}
+
 TEST_F(TableTest, EmptyBoardDrawsTheHeaderAlone) {
     board.board.clear();
     next_frame();
