@@ -33,32 +33,65 @@ void sync(const Standings& standings, const PilotHandle& pilot) {
     sync_pilot_standings(standings, *pilot->write());
 }
 
+// Keys of `now` whose value differs from `before` (new keys included).
+std::vector<const std::string*> changed_keys(const StandingMap& before, const StandingMap& now) {
+    std::vector<const std::string*> keys;
+    for (const auto& [key, value] : now) {
+        auto it = before.find(key);
+        if (it == before.end() || it->second != value) keys.push_back(&key);
+    }
+    return keys;
+}
+
+void sync_listed(const Standings& standings,
+                 const std::unordered_map<std::string, std::vector<PilotHandle>>& by_name,
+                 const std::vector<const std::string*>& keys) {
+    for (const std::string* key : keys) {
+        auto it = by_name.find(*key);
+        if (it == by_name.end()) continue;
+        for (const PilotHandle& pilot : it->second) sync(standings, pilot);
+    }
+}
+
 }  // namespace
 
 // Every frame each pilot of the store must carry the corporation and alliance entries that
 // the standings maps give for its corp_name and alliance_name. Syncing a pilot is idempotent,
-// so it only has to be repeated for a pilot when one of its inputs changed since:
-//  - the two maps: compared with the copies taken at the last full pass; any difference
-//    (a level set, an ignore ticked) brings a full pass over the store;
-//  - the pilot's corp_name and alliance_name: written only by refreshes, and refreshes run
-//    only for pilots an accepted paste dispatched in this run;
-//  - the pilot's standing list: changed by the table's menus, which only reach board
-//    pilots, and every board pilot was dispatched (the board itself is walked too, in case
-//    it was filled some other way); pilots loaded at start are covered by the first frame's
-//    full pass.
-// So between changes of the maps, passing over the dispatched pilots shows exactly what a
-// pass over the whole store would.
+// so a frame only has to sync the pilots one of whose inputs changed since it was last synced:
+//  - corp_name and alliance_name are written only by refreshes, and refreshes run only for
+//    pilots that an accepted paste dispatched in this run;
+//  - the standing list is changed by the table's menus, which only reach board pilots, and
+//    every board pilot was dispatched (the board is walked too, in case it was filled some
+//    other way);
+//  - the two maps: compared with copies taken at the last pass; a pilot is affected only when
+//    the entry under its corp_name or alliance_name was added or changed (entries are never
+//    removed, and a missing key leaves a pilot alone anyway).
+// So the first frame syncs the whole store and files every pilot under its two names (those
+// of pilots never dispatched stay fixed); later frames sync the dispatched pilots and the
+// board, plus, after a standings change, the pilots filed under the changed names. Every
+// frame then shows exactly what a pass over the whole store would.
 void propagate_standings(ThreatBoard& board) {
     PropagationState& state = board.propagation;
     const Standings& standings = board.standings;
-    const bool maps_changed = !state.synced_corporations || !state.synced_alliances ||
-                              *state.synced_corporations != standings.corporations ||
-                              *state.synced_alliances != standings.alliances;
-    if (maps_changed) {
-        for (const auto& entry : board.store) sync(standings, entry.second);
+    if (!state.synced_corporations || !state.synced_alliances) {
+        for (const auto& [name, pilot] : board.store) {
+            auto p = pilot->write();
+            sync_pilot_standings(standings, *p);
+            if (p->corp_name) state.by_corporation[*p->corp_name].push_back(pilot);
+            if (p->alliance_name) state.by_alliance[*p->alliance_name].push_back(pilot);
+        }
         state.synced_corporations = standings.corporations;
         state.synced_alliances = standings.alliances;
         return;
+    }
+    if (*state.synced_corporations != standings.corporations) {
+        sync_listed(standings, state.by_corporation,
+                    changed_keys(*state.synced_corporations, standings.corporations));
+        state.synced_corporations = standings.corporations;
+    }
+    if (*state.synced_alliances != standings.alliances) {
+        sync_listed(standings, state.by_alliance, changed_keys(*state.synced_alliances, standings.alliances));
+        state.synced_alliances = standings.alliances;
     }
     if (standings.corporations.empty() && standings.alliances.empty()) return;  // nothing to copy
     for (const PilotHandle& pilot : state.dispatched) sync(standings, pilot);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -25,8 +26,11 @@ namespace vigilor {
 struct PropagationState {
     std::vector<PilotHandle> dispatched;  // every pilot handed to the lookups in this run
     std::unordered_set<const Locked<Pilot>*> dispatched_index;
-    std::optional<StandingMap> synced_corporations;  // the maps as of the last pass over the store
+    std::optional<StandingMap> synced_corporations;  // the maps as of the last pass
     std::optional<StandingMap> synced_alliances;
+    // The store's pilots by corp_name and by alliance_name, taken at the first pass.
+    std::unordered_map<std::string, std::vector<PilotHandle>> by_corporation;
+    std::unordered_map<std::string, std::vector<PilotHandle>> by_alliance;
 };
 
 struct ThreatBoard {
