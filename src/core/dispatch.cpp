@@ -1,6 +1,7 @@
 #include "dispatch.hpp"
 
 #include <map>
+#include <thread>
 #include <utility>
 
 #include "api.hpp"
@@ -37,6 +38,7 @@ Classified classify(std::vector<PilotHandle> pending) {
             }
         }
         pending = std::move(busy);
+        if (!pending.empty()) std::this_thread::yield();
     }
     return out;
 }
@@ -67,6 +69,7 @@ void assign_ids(std::vector<PilotHandle> pending, const std::map<std::string, ui
             ready.push_back(std::move(handle));
         }
         pending = std::move(busy);
+        if (!pending.empty()) std::this_thread::yield();
     }
 }
 
