@@ -62,10 +62,10 @@ int main() {
     view.request_help_cursor = [&shell] { shell.request_help_cursor(); };
     shell.run([&] { board_update(*board, view, services); });
 
-    window->reset();  // the window goes away at once; saving follows
+    shell.hide();
     board_exit(*board);
     // Background lookups may still be running: they are neither awaited nor cancelled.
-    // Leave without running destructors under their feet.
+    // Leave without running destructors under their feet; the system closes the window.
     std::fflush(stdout);
     std::_Exit(0);
 }

@@ -121,6 +121,11 @@ Window::~Window() {
 
 void Window::set_on_top(bool on_top) { glfwSetWindowAttrib(window_, GLFW_FLOATING, on_top ? GLFW_TRUE : GLFW_FALSE); }
 
+void Window::hide() {
+    glfwHideWindow(window_);
+    glfwPollEvents();
+}
+
 void Window::run(const std::function<void()>& frame) {
     while (!glfwWindowShouldClose(window_)) {
         if (pending_frames_ > 0) {

@@ -43,6 +43,8 @@ public:
 
     const Fonts& fonts() const { return fonts_; }
     void set_on_top(bool on_top);
+    // Takes the window off the screen at once (the process may still have work to do).
+    void hide();
     // Asks for the help cursor until the end of the current frame.
     void request_help_cursor() { help_cursor_ = true; }
 
