@@ -11,7 +11,7 @@ packages=(
   # libraries
   libglfw3-dev libgl-dev libgl1-mesa-dri libfreetype-dev libx11-dev
   libcurl4-openssl-dev libssl-dev openssl ca-certificates
-  nlohmann-json3-dev libpcre2-dev libutf8proc-dev
+  nlohmann-json3-dev libpcre2-dev libutf8proc-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   # fonts embedded at build time
   fonts-dejavu-core fonts-symbola
