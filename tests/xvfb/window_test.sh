@@ -4,7 +4,8 @@
 #   2. in a directory it cannot write, with no threat.conf, it says "error: ..." on stdout
 #      and exits 1 before any window;
 #   3. the window appears, a pasted three-line Local list makes three pilots, a
-#      WM_DELETE_WINDOW close saves them and the default size, and the process exits 0.
+#      WM_DELETE_WINDOW close saves them and the default size, and the process exits 0;
+#   4. under a window manager (openbox, when installed) the window is kept above others.
 # A screenshot of the window goes to ARTIFACTS/window.png. The program runs in its own
 # network namespace, so its lookups fail at once and no real service is ever contacted.
 # Usage: window_test.sh VIGILOR WM_CLOSE ARTIFACTS
@@ -87,6 +88,9 @@ if [ -z "$wid" ]; then
 fi
 pass "window $wid appeared: $(xdotool getwindowgeometry "$wid" | tr '\n' ' ')"
 
+xprop -id "$wid" WM_NORMAL_HINTS | grep -q 'minimum size: 50 by 100' || fail "minimum size is not 50 x 100"
+xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 window icon"
+
 printf 'Alpha One\r\nBravo-Two\r\nCharlie D'"'"'Three\r\n' >"$work/local.txt"
 xclip -selection clipboard -quiet -i "$work/local.txt" >/dev/null 2>&1 &
 clip=$!
@@ -98,6 +102,14 @@ xdotool key --clearmodifiers ctrl+v
 sleep 2
 import -window root "$artifacts/window.png" 2>/dev/null || fail "screenshot failed"
 import -window "$wid" "$artifacts/window-only.png" 2>/dev/null
+# Under the compositor the grey root shows through the panels: an opaque window would
+# give about 19 here (panel grey over the clear colour), a transparent one about 50.
+level=$(convert "$artifacts/window.png" -format '%[fx:int(255*p{700,180}.r)]' info: 2>/dev/null)
+if [ -n "$level" ] && [ "$level" -gt 35 ] && [ "$level" -lt 80 ]; then
+  pass "transparent: the desktop shows through (red level $level)"
+else
+  fail "transparency: red level '$level' at (700,180), wanted 36..79"
+fi
 
 "$wm_close" "$wid" || fail "wm_close could not send the message"
 rc=124
@@ -116,6 +128,33 @@ grep -qE '"height": 200\b' "$run/threat.conf" || fail "threat.conf height is not
 for f in standings.json corporation_map.dat alliance_map.dat ship_map.dat; do
   [ -e "$run/$f" ] || fail "$f was not written"
 done
+# --- 4. on top, under a window manager -------------------------------------------------
+if command -v openbox >/dev/null; then
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  pids+=($wm)
+  sleep 0.5
+  mkdir "$work/managed"
+  (cd "$work/managed" && exec "${isolate[@]}" "$vigilor" >/dev/null 2>&1) &
+  managed=$!
+  pids+=($managed)
+  mwid=""
+  for _ in $(seq 100); do
+    mwid=$(xdotool search --onlyvisible --name '^Vigilor v1\.1\.1$' 2>/dev/null | head -1)
+    [ -n "$mwid" ] && break
+    sleep 0.1
+  done
+  sleep 0.3
+  if [ -n "$mwid" ] && xprop -id "$mwid" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; then
+    pass "the window manager keeps the window above others"
+  else
+    fail "no _NET_WM_STATE_ABOVE under openbox"
+  fi
+  [ -n "$mwid" ] && "$wm_close" "$mwid"
+  for _ in $(seq 100); do kill -0 "$managed" 2>/dev/null || break; sleep 0.1; done
+  kill "$wm" 2>/dev/null
+fi
+
 [ -s "$work/run.err" ] && echo "program stderr: $(head -5 "$work/run.err")"
 echo "program stdout (first lines):"; head -5 "$work/run.out"
 cp "$run/threat.conf" "$run/pilots.json" "$artifacts/" 2>/dev/null
