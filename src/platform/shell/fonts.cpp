@@ -25,14 +25,18 @@ const ImWchar text_ranges[] = {
     0xFFFD, 0xFFFD,  // replacement character
     0,
 };
-// Emoji the toolbar uses (🛠 📌 💾 📂 🔄) and their neighbours; only Symbola has them.
-const ImWchar emoji_ranges[] = {
+// Emoji blocks for body text, which may show pasted chat text; only Symbola has them.
+const ImWchar all_emoji[] = {
     0x1F300, 0x1F5FF,  // miscellaneous symbols and pictographs
     0x1F600, 0x1F6FF,  // emoticons, transport and map symbols
     0,
 };
+// Labels and titles only ever use these (🛠 📌 💾 📂 🔄); fewer glyphs, a faster start.
+const ImWchar label_emoji[] = {
+    0x1F6E0, 0x1F6E0, 0x1F4CC, 0x1F4CC, 0x1F4BE, 0x1F4BE, 0x1F4C2, 0x1F4C2, 0x1F504, 0x1F504, 0,
+};
 
-ImFont* add_font(std::span<const uint8_t> face, float size) {
+ImFont* add_font(std::span<const uint8_t> face, float size, const ImWchar* emoji_ranges) {
     ImGuiIO& io = ImGui::GetIO();
     ImFontConfig config;
     config.FontDataOwnedByAtlas = false;  // the data lives in the program's image
@@ -55,9 +59,9 @@ Fonts load_fonts() {
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     Fonts fonts;
-    fonts.regular = add_font(embedded::font_sans(), body_size);  // first font: ImGui's default
-    fonts.strong = add_font(embedded::font_sans_bold(), body_size);
-    fonts.title = add_font(embedded::font_sans_bold(), title_size);
+    fonts.regular = add_font(embedded::font_sans(), body_size, all_emoji);  // first font: ImGui's default
+    fonts.strong = add_font(embedded::font_sans_bold(), body_size, label_emoji);
+    fonts.title = add_font(embedded::font_sans_bold(), title_size, label_emoji);
     io.Fonts->Build();
     return fonts;
 }
