@@ -1,6 +1,7 @@
 #include "atomic_file.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <system_error>
+#include <utility>
 
 namespace vigilor {
 namespace {
@@ -74,30 +76,91 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
 
 }  // namespace
 
-Status<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+Result<AtomicFileWriter, std::string> AtomicFileWriter::begin(const std::filesystem::path& target) {
     std::filesystem::path tmp;
     const int fd = create_temporary(target, tmp);
     if (fd < 0) return Err{os_error_text(errno)};
-
+    AtomicFileWriter writer(target, std::move(tmp), fd);
     struct stat old {};
-    bool ok = true;
-    if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) ok = false;
-    ok = ok && write_all(fd, bytes) && ::fsync(fd) == 0;
-    int err = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
+    if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) writer.error_ = errno;
+    return writer;
+}
+
+AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
+    : target_(std::move(other.target_)), tmp_(std::move(other.tmp_)), fd_(other.fd_), error_(other.error_) {
+    other.fd_ = -1;
+}
+
+AtomicFileWriter::~AtomicFileWriter() { abandon(); }
+
+void AtomicFileWriter::abandon() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(tmp_.c_str());
+    fd_ = -1;
+}
+
+void AtomicFileWriter::write(std::string_view bytes) {
+    if (fd_ >= 0 && error_ == 0 && !write_all(fd_, bytes)) error_ = errno;
+}
+
+Status<std::string> AtomicFileWriter::commit() {
+    if (fd_ < 0) return Err{os_error_text(EBADF)};
+    if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && error_ == 0) error_ = errno;
+    if (error_ == 0 && ::rename(tmp_.c_str(), target_.c_str()) != 0) error_ = errno;
+    if (error_ != 0) {
+        ::unlink(tmp_.c_str());
+        return Err{os_error_text(error_)};
     }
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return Err{os_error_text(err)};
-    }
-    sync_directory(directory_of(target));
+    sync_directory(directory_of(target_));
     return Unit{};
+}
+
+Status<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+    auto writer = AtomicFileWriter::begin(target);
+    if (!writer) return Err{writer.error()};
+    writer->write(bytes);
+    return writer->commit();
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+FileBytes::~FileBytes() { release(); }
+
+void FileBytes::release() {
+    if (data_) ::munmap(data_, capacity_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+}
+
+bool FileBytes::reserve(size_t capacity) {
+    if (capacity <= capacity_) return true;
+    constexpr size_t HUGE_PAGE = size_t{2} << 20;
+    capacity = (capacity + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    void* p = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
+                    : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    // A hint for large files; without huge pages it simply has no effect.
+    if (capacity >= 4 * HUGE_PAGE) ::madvise(p, capacity, MADV_HUGEPAGE);
+    data_ = static_cast<char*>(p);
+    capacity_ = capacity;
+    return true;
 }
 
 FileText read_whole_file(const std::filesystem::path& path) {
@@ -108,28 +171,24 @@ FileText read_whole_file(const std::filesystem::path& path) {
         return result;
     }
     result.kind = FileText::Kind::Unreadable;
+    FileBytes& bytes = result.bytes;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        result.bytes.resize(static_cast<size_t>(st.st_size));
-        size_t done = 0;
-        bool ok = true;
-        char extra[65536];  // the file may have grown since fstat
+    // One spare byte, so that reading the expected size does not look like a full buffer.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && bytes.reserve(static_cast<size_t>(st.st_size) + 1)) {
         while (true) {
-            const bool full = done == result.bytes.size();
-            char* into = full ? extra : result.bytes.data() + done;
-            const size_t room = full ? sizeof extra : result.bytes.size() - done;
-            const ssize_t n = ::read(fd, into, room);
+            if (bytes.room() == 0 && !bytes.reserve(2 * (bytes.view().size() + 1))) break;  // it grew
+            const ssize_t n = ::read(fd, bytes.end(), bytes.room());
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) ok = false;
-            if (n <= 0) break;
-            if (full) result.bytes.append(extra, static_cast<size_t>(n));
-            done += static_cast<size_t>(n);
+            if (n < 0) break;
+            if (n == 0) {
+                result.kind = FileText::Kind::Read;
+                break;
+            }
+            bytes.grow(static_cast<size_t>(n));
         }
-        result.bytes.resize(done);
-        if (ok) result.kind = FileText::Kind::Read;
     }
     ::close(fd);
-    if (result.kind != FileText::Kind::Read) result.bytes.clear();
+    if (result.kind != FileText::Kind::Read) bytes = FileBytes{};
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Whole-file reading and replacing for the data files.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,19 +10,69 @@
 
 namespace vigilor {
 
-// Replaces `target` with `bytes` so that a reader (or a crash) sees either the old file or the
-// new one, never a mix: the bytes go to a new file in the same directory, which is flushed to
-// disk and then renamed over the target; the directory is flushed too. An existing target's
-// permission bits carry over. On failure the temporary file is removed, the target is left as
-// it was, and the error is the system's text for the cause (e.g. "Permission denied").
+// Replaces a file so that a reader (or a crash) sees either the old file or the new one, never
+// a mix: the bytes go to a new file in the same directory, which is flushed to disk and then
+// renamed over the target; the directory is flushed too. An existing target's permission bits
+// carry over. Without a successful commit (an error, or the writer dropped) the temporary file
+// is removed and the target stays as it was. Errors are the system's text for the cause
+// (e.g. "Permission denied").
+class AtomicFileWriter {
+public:
+    static Result<AtomicFileWriter, std::string> begin(const std::filesystem::path& target);
+
+    AtomicFileWriter(AtomicFileWriter&& other) noexcept;
+    AtomicFileWriter& operator=(AtomicFileWriter&&) = delete;
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    ~AtomicFileWriter();
+
+    // Appends to the new file. The first failure is kept and returned by commit.
+    void write(std::string_view bytes);
+    Status<std::string> commit();
+
+private:
+    AtomicFileWriter(std::filesystem::path target, std::filesystem::path tmp, int fd)
+        : target_(std::move(target)), tmp_(std::move(tmp)), fd_(fd) {}
+    void abandon();
+
+    std::filesystem::path target_;
+    std::filesystem::path tmp_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// The whole of `bytes` through an AtomicFileWriter.
 Status<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+// A file's whole content in memory. Large files are read into memory that the kernel may back
+// with huge pages, which makes the first touch of a 100 MB store several times cheaper.
+class FileBytes {
+public:
+    FileBytes() = default;
+    FileBytes(FileBytes&& other) noexcept;
+    FileBytes& operator=(FileBytes&& other) noexcept;
+    ~FileBytes();
+
+    std::string_view view() const { return {data_, size_}; }
+    // Room for at least `capacity` bytes, keeping the current content.
+    bool reserve(size_t capacity);
+    char* end() { return data_ + size_; }
+    size_t room() const { return capacity_ - size_; }
+    void grow(size_t n) { size_ += n; }
+
+private:
+    void release();
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
 
 // The whole content of a file, telling a missing file apart from one that exists but cannot
 // be read.
 struct FileText {
     enum class Kind { Missing, Unreadable, Read };
     Kind kind = Kind::Missing;
-    std::string bytes;
+    FileBytes bytes;
+    std::string_view text() const { return bytes.view(); }
 };
 FileText read_whole_file(const std::filesystem::path& path);
 
@@ -36,10 +87,10 @@ std::optional<std::filesystem::path> keep_unreadable(const std::filesystem::path
 // silently; a file that exists but cannot be read or parsed is kept aside as above, then none.
 template <class Parse>
 auto read_or_keep(const std::filesystem::path& path, Parse parse) -> decltype(parse(std::string_view{})) {
-    FileText file = read_whole_file(path);
+    const FileText file = read_whole_file(path);
     if (file.kind == FileText::Kind::Missing) return std::nullopt;
     if (file.kind == FileText::Kind::Read) {
-        auto value = parse(std::string_view(file.bytes));
+        auto value = parse(file.text());
         if (value) return value;
     }
     keep_unreadable(path);

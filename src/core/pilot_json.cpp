@@ -1,5 +1,6 @@
 // pilots.json: the array of every known pilot.
 #include <array>
+#include <iterator>
 
 #include "atomic_file.hpp"
 #include "store_files.hpp"
@@ -102,10 +103,14 @@ void read_standing(Reader& r, std::optional<std::vector<StandingEntry>>& out) {
 }
 
 void read_ships(Reader& r, std::vector<Ship>& out) {
+    // Gathered in a vector that keeps its room from pilot to pilot, then moved into a list
+    // of exactly the right size: one allocation per pilot instead of one per doubling.
+    thread_local std::vector<Ship> gathered;
+    gathered.clear();
     out.clear();
     if (!r.begin_array()) return;
     while (r.next_element()) {
-        Ship ship;
+        Ship& ship = gathered.emplace_back();
         auto seen = read_members(r, SHIP_KEYS, [&](int index) {
             if (index == 0) {
                 ship.eve_id = read_bounded(r, UINT64_MAX).value_or(0);
@@ -115,8 +120,8 @@ void read_ships(Reader& r, std::vector<Ship>& out) {
         });
         if (!seen.has_all(0b11)) r.fail();
         if (r.failed()) return;
-        out.push_back(std::move(ship));
     }
+    out.assign(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
 }
 
 void read_field(Reader& r, Pilot& p, int index) {
@@ -268,7 +273,8 @@ PilotMap load_pilots(const std::filesystem::path& dir) {
         PilotMap map;
         const bool ok = parse_pilots(text, [&](Pilot&& p) {
             std::string name = p.name;
-            map.insert_or_assign(std::move(name), make_handle(std::move(p)));
+            // The file is in name order, so the end is nearly always the right place.
+            map.insert_or_assign(map.end(), std::move(name), make_handle(std::move(p)));
         });
         if (!ok) return std::nullopt;
         return map;
@@ -277,17 +283,27 @@ PilotMap load_pilots(const std::filesystem::path& dir) {
 }
 
 Status<std::string> save_pilots(const std::filesystem::path& dir, const PilotMap& store) {
-    std::string out;
-    out.reserve(store.size() * 1536);
-    Writer w(out, Writer::Style::Pretty);
+    auto file = AtomicFileWriter::begin(dir / PILOTS_FILE);
+    if (!file) return Err{file.error()};
+    // The text goes out in pieces of about a megabyte; the file only replaces the old one
+    // once it is complete, so readers still see one whole file or the other.
+    constexpr size_t PIECE = size_t{1} << 20;
+    std::string piece;
+    piece.reserve(PIECE + 64 * 1024);
+    Writer w(piece, Writer::Style::Pretty);
     w.begin_array();
     for (const auto& [name, handle] : store) {
         if (!handle) continue;
         const Pilot copy = handle->snapshot();
         write_pilot(w, copy);
+        if (piece.size() >= PIECE) {
+            file->write(piece);
+            piece.clear();
+        }
     }
     w.end_array();
-    return write_file_atomically(dir / PILOTS_FILE, out);
+    file->write(piece);
+    return file->commit();
 }
 
 }  // namespace vigilor

@@ -63,5 +63,25 @@ TEST(AtomicFile, ReadTellsMissingFromUnreadable) {
     dir.write("f", std::string("a\0b", 3));
     const FileText f = read_whole_file(dir / "f");
     EXPECT_EQ(f.kind, FileText::Kind::Read);
-    EXPECT_EQ(f.bytes, std::string("a\0b", 3));
+    EXPECT_EQ(f.text(), std::string_view("a\0b", 3));
+}
+
+TEST(AtomicFile, WriterDroppedBeforeCommitChangesNothing) {
+    ScratchDir dir;
+    dir.write("pilots.json", "[]");
+    {
+        auto writer = AtomicFileWriter::begin(dir / "pilots.json");
+        ASSERT_TRUE(writer);
+        writer->write("[{\"half\": ");
+    }
+    EXPECT_EQ(dir.read("pilots.json"), "[]");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"pilots.json"});
+}
+
+TEST(AtomicFile, LargeFileReadsWhole) {
+    ScratchDir dir;
+    std::string big(9u << 20, 'x');
+    big[12345] = 'y';
+    dir.write("big", big);
+    EXPECT_EQ(read_whole_file(dir / "big").text(), big);
 }
