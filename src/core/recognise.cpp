@@ -226,10 +226,6 @@ std::optional<std::vector<LinkMatch>> links_or_report(std::string_view text) {
     return links;
 }
 
-}  // namespace
-
-namespace {
-
 std::optional<PilotMap> recognise(std::string_view text, Filing& filing) {
     if (!accept_text(text)) return std::nullopt;
     auto links = links_or_report(text);

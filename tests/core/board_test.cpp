@@ -35,6 +35,7 @@ struct Services {
     std::shared_ptr<DeadNetwork> http = std::make_shared<DeadNetwork>();
     std::shared_ptr<HeldJobs> jobs = std::make_shared<HeldJobs>();
     LookupServices lookup{http, jobs, Endpoints{"http://esi.invalid", "http://zkill.invalid", "test"}};
+    ~Services() { jobs->jobs.clear(); }  // held jobs hold the services: break the cycle
 };
 
 bool paste(ThreatBoard& board, std::string_view text, const Services& services) {
