@@ -3,14 +3,17 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/board.hpp"
 #include "core/endpoints.hpp"
+#include "core/killmail_cache.hpp"
 #include "gui/app.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/ico.hpp"
 #include "platform/job_pool.hpp"
 #include "platform/opener.hpp"
+#include "platform/scheduler.hpp"
 #include "platform/shell/embedded.hpp"
 #include "platform/shell/window.hpp"
 
@@ -18,11 +21,19 @@ using namespace vigilor;
 
 namespace {
 
+// The lookups' context: the job pool, HTTP through the scheduler that keeps to the
+// services' rules (it follows redirects itself, so curl must not), and the killmails
+// kept for the whole run.
 LookupServices make_services() {
     LookupServices services;
     services.jobs = std::make_shared<JobPool>();  // blocking pool, at most 512 jobs at once
-    services.http = std::make_shared<CurlHttpClient>();
     services.endpoints = default_endpoints();
+    CurlHttpOptions curl;
+    curl.follow_redirects = false;
+    if (std::string_view(VIGILOR_CA_FILE).size() > 0) curl.ca_file = VIGILOR_CA_FILE;
+    services.http = std::make_shared<ScheduledHttpClient>(std::make_shared<CurlHttpClient>(curl),
+                                                          services.endpoints);
+    services.killmails = std::make_shared<KillmailCache>();
     return services;
 }
 

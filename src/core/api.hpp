@@ -37,11 +37,6 @@ struct ZkillHash {
     std::string hash;
 };
 
-struct KillReference {
-    uint64_t killmail_id = 0;
-    ZkillHash zkb;
-};
-
 struct KillMailItem {
     uint64_t item_type_id = 0;
 };
@@ -58,6 +53,15 @@ struct KillMailAttacker {
 struct KillMail {
     KillMailVictim victim;
     std::vector<KillMailAttacker> attackers;
+};
+
+struct KillReference {
+    uint64_t killmail_id = 0;
+    ZkillHash zkb;
+    // Newer zKillboard answers carry the whole ESI killmail in each entry, beside `zkb`;
+    // when its `victim` and `attackers` read, no ESI request is needed. An embedded
+    // killmail that does not read is left out here and fetched as usual.
+    std::optional<KillMail> killmail;
 };
 
 struct NameJsonHolder {

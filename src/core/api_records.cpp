@@ -75,17 +75,6 @@ Read<StatResponse> read_stats(const Value& v) {
     return s;
 }
 
-Read<KillReference> read_reference(const Value& v) {
-    if (!v.is_object()) return Err{Text("expected kill reference object")};
-    KillReference r;
-    TRY_ASSIGN(r.killmail_id, required(v, "killmail_id", u64, "u64"));
-    const Value* zkb = json::member(v, "zkb");
-    if (!zkb) return Err{missing("zkb")};
-    if (!zkb->is_object()) return Err{Text("expected `zkb` object")};
-    TRY_ASSIGN(r.zkb.hash, required(*zkb, "hash", text, "string"));
-    return r;
-}
-
 template <class T, class Reader>
 Read<std::vector<T>> read_list(const Value& v, std::string_view what, Reader reader) {
     if (!v.is_array()) return Err{"expected " + Text(what) + " array"};
@@ -128,6 +117,20 @@ Read<KillMail> read_killmail(const Value& v) {
     if (!attackers) return Err{missing("attackers")};
     TRY_ASSIGN(km.attackers, read_list<KillMailAttacker>(*attackers, "attackers", read_attacker));
     return km;
+}
+
+Read<KillReference> read_reference(const Value& v) {
+    if (!v.is_object()) return Err{Text("expected kill reference object")};
+    KillReference r;
+    TRY_ASSIGN(r.killmail_id, required(v, "killmail_id", u64, "u64"));
+    const Value* zkb = json::member(v, "zkb");
+    if (!zkb) return Err{missing("zkb")};
+    if (!zkb->is_object()) return Err{Text("expected `zkb` object")};
+    TRY_ASSIGN(r.zkb.hash, required(*zkb, "hash", text, "string"));
+    if (json::member(v, "victim") && json::member(v, "attackers")) {
+        if (auto embedded = read_killmail(v)) r.killmail = std::move(embedded).value();
+    }
+    return r;
 }
 
 Read<CharacterEntry> read_character(const Value& v) {

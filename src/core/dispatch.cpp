@@ -80,18 +80,31 @@ void dispatch_lookups(const LookupServices& services, DispatchInputs inputs) {
     const auto answer = resolve_names(*services.http, services.endpoints, sorted.names);
     assign_ids(std::move(sorted.unresolved), ids_by_name(answer), sorted.ready);
 
+    // More pilots than the pool runs at once: each refresh hands its losses and kills on as
+    // a job of its own at the back of the pool's line, so that every pilot's statistics come
+    // before the lists of the first ones instead of waiting for whole refreshes to end.
+    const bool split = sorted.ready.size() > POOL_JOBS_AT_ONCE;
     for (auto& pilot : sorted.ready) {
         inputs.pilots_changed->store(true);
         if (inputs.multi_threaded) {
             services.jobs->submit([services, pilot, corporations = inputs.corporations,
                                    alliances = inputs.alliances, ships = inputs.ships,
-                                   changed = inputs.pilots_changed] {
-                refresh_pilot(*services.http, services.endpoints, pilot, corporations, alliances, ships,
-                              changed);
+                                   changed = inputs.pilots_changed, split] {
+                KillmailCache* kept = services.killmails.get();
+                if (!split) {
+                    refresh_pilot(*services.http, services.endpoints, pilot, corporations, alliances, ships,
+                                  changed, kept);
+                    return;
+                }
+                if (!refresh_statistics(*services.http, services.endpoints, pilot, corporations, alliances))
+                    return;
+                services.jobs->submit([services, pilot, ships, changed, kept] {
+                    refresh_recent(*services.http, services.endpoints, pilot, ships, changed, kept);
+                });
             });
         } else {
             refresh_pilot(*services.http, services.endpoints, pilot, inputs.corporations, inputs.alliances,
-                          inputs.ships, inputs.pilots_changed);
+                          inputs.ships, inputs.pilots_changed, services.killmails.get());
         }
     }
 }

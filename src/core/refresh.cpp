@@ -52,27 +52,40 @@ void look_up_group(HttpClient& http, const Endpoints& ep, const PilotHandle& pil
     }
 }
 
+// The killmail a reference names: embedded in the list entry, kept from earlier, or
+// fetched (and then kept). A failed fetch gives nothing.
+std::optional<KillMail> killmail_for(HttpClient& http, const Endpoints& ep, const KillReference& ref,
+                                     KillmailCache* cache) {
+    if (ref.killmail) return ref.killmail;
+    if (cache) {
+        if (auto kept = cache->find(ref.killmail_id, ref.zkb.hash)) return kept;
+    }
+    auto mail = fetch_killmail(http, ep, ref.killmail_id, ref.zkb.hash);
+    if (!mail) return std::nullopt;
+    if (cache) cache->insert(ref.killmail_id, ref.zkb.hash, *mail);
+    return std::move(mail).value();
+}
+
 // The killmails of the first RECENT_MAILS references, in order; failed ones are skipped.
 std::vector<KillMail> recent_killmails(HttpClient& http, const Endpoints& ep,
-                                       const std::vector<KillReference>& refs) {
+                                       const std::vector<KillReference>& refs, KillmailCache* cache) {
     std::vector<KillMail> mails;
     const std::size_t count = std::min(refs.size(), RECENT_MAILS);
     for (std::size_t i = 0; i < count; ++i) {
-        auto mail = fetch_killmail(http, ep, refs[i].killmail_id, refs[i].zkb.hash);
-        if (mail) mails.push_back(std::move(mail).value());
+        if (auto mail = killmail_for(http, ep, refs[i], cache)) mails.push_back(std::move(*mail));
     }
     return mails;
 }
 
 std::vector<KillMail> fetch_recent(HttpClient& http, const Endpoints& ep, const PilotHandle& pilot,
-                                   RefList list, const char* parse_prefix) {
+                                   RefList list, const char* parse_prefix, KillmailCache* cache) {
     const uint64_t eve_id = pilot->read()->eve_id;
     auto refs = fetch_refs(http, ep, list, eve_id);
     if (!refs) {
         report(refs.error(), parse_prefix);
         return {};
     }
-    return recent_killmails(http, ep, *refs);
+    return recent_killmails(http, ep, *refs, cache);
 }
 
 bool carries_cyno(const std::vector<KillMail>& losses) {
@@ -102,9 +115,8 @@ bool refresh_due(bool syncd, Timestamp last_sync, Timestamp now) {
     return whole_seconds_between(last_sync, now) >= REFRESH_INTERVAL;
 }
 
-bool refresh_pilot(HttpClient& http, const Endpoints& ep, const PilotHandle& pilot,
-                   const SharedCorporationMap& corporations, const SharedAllianceMap& alliances,
-                   const SharedShipMap& ships, const ChangedFlag& pilots_changed) {
+bool refresh_statistics(HttpClient& http, const Endpoints& ep, const PilotHandle& pilot,
+                        const SharedCorporationMap& corporations, const SharedAllianceMap& alliances) {
     uint64_t eve_id = 0;
     bool due = false;
     {
@@ -144,19 +156,24 @@ bool refresh_pilot(HttpClient& http, const Endpoints& ep, const PilotHandle& pil
     if (need_corp) look_up_group(http, ep, pilot, Group::Corporation, *corporations, corp_id);
     if (need_alliance && stats->info.allianceID)
         look_up_group(http, ep, pilot, Group::Alliance, *alliances, *stats->info.allianceID);
+    return true;
+}
 
-    const auto losses = fetch_recent(http, ep, pilot, RefList::Losses, "zkillreferror: ");
+void refresh_recent(HttpClient& http, const Endpoints& ep, const PilotHandle& pilot, const SharedShipMap& ships,
+                    const ChangedFlag& pilots_changed, KillmailCache* killmails) {
+    const auto losses = fetch_recent(http, ep, pilot, RefList::Losses, "zkillreferror: ", killmails);
     if (!losses.empty()) {
         const bool cyno = carries_cyno(losses);
         pilot->write()->is_cyno = cyno;
     }
 
-    const auto kills = fetch_recent(http, ep, pilot, RefList::Kills, "zkillreferror1: ");
+    const auto kills = fetch_recent(http, ep, pilot, RefList::Kills, "zkillreferror1: ", killmails);
     if (kills.empty()) {
         pilots_changed->store(true);
-        return true;
+        return;
     }
 
+    const uint64_t eve_id = pilot->read()->eve_id;
     std::vector<Ship> recent;
     for (const auto& mail : kills)
         for (const auto& attacker : mail.attackers)
@@ -164,6 +181,13 @@ bool refresh_pilot(HttpClient& http, const Endpoints& ep, const PilotHandle& pil
                 recent.push_back(ship_named(http, ep, *ships, *attacker.ship_type_id));
     pilot->write()->recent_ships = std::move(recent);
     pilots_changed->store(true);
+}
+
+bool refresh_pilot(HttpClient& http, const Endpoints& ep, const PilotHandle& pilot,
+                   const SharedCorporationMap& corporations, const SharedAllianceMap& alliances,
+                   const SharedShipMap& ships, const ChangedFlag& pilots_changed, KillmailCache* killmails) {
+    if (!refresh_statistics(http, ep, pilot, corporations, alliances)) return false;
+    refresh_recent(http, ep, pilot, ships, pilots_changed, killmails);
     return true;
 }
 

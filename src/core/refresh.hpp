@@ -7,6 +7,7 @@
 #include "caches.hpp"
 #include "dispatch.hpp"
 #include "http.hpp"
+#include "killmail_cache.hpp"
 #include "pilot.hpp"
 #include "timestamp.hpp"
 
@@ -23,8 +24,20 @@ bool refresh_due(bool syncd, Timestamp last_sync, Timestamp now);
 
 // Takes each lock for one short step and never across a request, never two at once.
 // Returns true when statistics were stored. Prints request failures on standard output.
+// Killmails come from the kill lists' own entries when zKillboard embedded them, else from
+// `killmails` (when given), else from ESI, and those fetched are kept in `killmails`.
 bool refresh_pilot(HttpClient& http, const Endpoints& endpoints, const PilotHandle& pilot,
                    const SharedCorporationMap& corporations, const SharedAllianceMap& alliances,
-                   const SharedShipMap& ships, const ChangedFlag& pilots_changed);
+                   const SharedShipMap& ships, const ChangedFlag& pilots_changed,
+                   KillmailCache* killmails = nullptr);
+
+// refresh_pilot in two halves, so that a caller may let other pilots' statistics go
+// before this pilot's lists. The first half (freshness, statistics, corporation and
+// alliance) returns true when statistics were stored and the second half is to follow:
+// recent losses and kills, the cyno flag, the ships flown and pilots_changed.
+bool refresh_statistics(HttpClient& http, const Endpoints& endpoints, const PilotHandle& pilot,
+                        const SharedCorporationMap& corporations, const SharedAllianceMap& alliances);
+void refresh_recent(HttpClient& http, const Endpoints& endpoints, const PilotHandle& pilot,
+                    const SharedShipMap& ships, const ChangedFlag& pilots_changed, KillmailCache* killmails);
 
 }  // namespace vigilor

@@ -51,6 +51,7 @@ bool is_redirect(long status) {
 // ends the exchange (not an interim or redirect head) has fully arrived.
 struct Exchange {
     HttpResponse response;
+    bool follow_redirects = true;
     long head_status = 0;
     bool final_head_done = false;
 };
@@ -66,7 +67,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         const auto space = line.find(' ');
         ex.head_status = space == std::string::npos ? 0 : std::strtol(line.c_str() + space + 1, nullptr, 10);
     } else if (line.empty()) {
-        ex.final_head_done = ex.head_status >= 200 && !is_redirect(ex.head_status);
+        ex.final_head_done =
+            ex.head_status >= 200 && (!ex.follow_redirects || !is_redirect(ex.head_status));
     } else if (auto colon = line.find(':'); colon != std::string::npos) {
         size_t v = colon + 1;
         while (v < line.size() && (line[v] == ' ' || line[v] == '\t')) ++v;
@@ -102,6 +104,7 @@ Result<HttpResponse, HttpError> CurlHttpClient::send(const HttpRequest& request)
     // Redirects may only stay on the scheme the request started with.
     const char* scheme = request.url.rfind("http://", 0) == 0 ? "http" : "https";
     Exchange ex;
+    ex.follow_redirects = options_.follow_redirects;
     char error_text[CURL_ERROR_SIZE] = {};
     bool ok = true;
     auto set = [&](CURLoption opt, auto value) { ok = ok && curl_easy_setopt(h, opt, value) == CURLE_OK; };
@@ -110,8 +113,8 @@ Result<HttpResponse, HttpError> CurlHttpClient::send(const HttpRequest& request)
     set(CURLOPT_TIMEOUT_MS, options_.timeout_ms);
     set(CURLOPT_PROTOCOLS_STR, scheme);
     set(CURLOPT_REDIR_PROTOCOLS_STR, scheme);
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, options_.max_redirects);
+    set(CURLOPT_FOLLOWLOCATION, options_.follow_redirects ? 1L : 0L);
+    if (options_.follow_redirects) set(CURLOPT_MAXREDIRS, options_.max_redirects);
     set(CURLOPT_ACCEPT_ENCODING, "");  // offer every decoder curl has, decode transparently
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);

@@ -14,6 +14,9 @@ struct CurlHttpOptions {
     long timeout_ms = 3000;               // connect to last body byte
     long max_redirects = 10;              // only to the scheme of the original address
     std::optional<std::string> ca_file;   // extra trust anchor file; system store otherwise
+    // When false, a 3xx head is the answer (status and headers, Location among them), for a
+    // caller that follows redirects itself.
+    bool follow_redirects = true;
 };
 
 class CurlHttpClient final : public HttpClient {

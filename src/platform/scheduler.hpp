@@ -18,12 +18,13 @@
 namespace vigilor {
 
 // zKillboard has banned addresses with several requests in flight at once, so at most two
-// run together. Its maintainer once asked for about one request a second; a rate limiter now
-// stands in front of the site and answers 429, which pauses the lane. Four starts a second
-// keeps a Local of thirty pilots' statistics within half a minute and, with the 429 pauses
-// obeyed, well clear of a ban.
+// run together. Its front now rate-limits every address and answers 429 with Retry-After
+// beyond about ten requests a second; the lane obeys those answers and pauses. Starting one
+// request every 100 ms keeps to that rate on average, so a large paste moves as fast as the
+// service lets it and is refused (almost) never; two in flight cover the exchange's own
+// round trip, so the spacing, not the waiting for an answer, sets the pace.
 inline constexpr std::size_t ZKILL_IN_FLIGHT = 2;
-inline constexpr std::chrono::milliseconds ZKILL_SPACING{250};
+inline constexpr std::chrono::milliseconds ZKILL_SPACING{100};
 // ESI has no rule on requests in flight; twenty keeps a burst of killmail and name lookups
 // from a large paste from opening hundreds of connections at once.
 inline constexpr std::size_t ESI_IN_FLIGHT = 20;

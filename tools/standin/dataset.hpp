@@ -88,6 +88,9 @@ Result<Dataset, std::string> load_dataset_file(const std::string& path);
 // n pilots named "Pilot 00001"... with 5 kills, 5 losses and 3 ship types each.
 Dataset generate_dataset(std::size_t n);
 
+// Puts each listed killmail, whole, into its entry of the kills and losses lists.
+void embed_killmails(Dataset& data);
+
 std::string lower_ascii(std::string s);
 
 }  // namespace vigilor::standin

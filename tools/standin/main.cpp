@@ -24,6 +24,7 @@ const char* usage =
     "  --generate N           N generated pilots instead of the data set file\n"
     "  --latency-ms L         delay every answer by L milliseconds\n"
     "  --rules                enforce rate limits and ESI's error budget\n"
+    "  --embed-killmails      kill and loss lists carry each whole killmail\n"
     "  --esi-rate R           ESI requests per second under --rules (100)\n"
     "  --zkill-rate R         zKillboard requests per second under --rules (10)\n"
     "  --esi-error-budget N   ESI errors per window under --rules (100)\n"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
         };
         if (arg == "--plain") options.tls = false;
         else if (arg == "--rules") options.rules = true;
+        else if (arg == "--embed-killmails") options.embed_killmails = true;
         else if (arg == "--ca-out") ca_out = value();
         else if (arg == "--port-file") port_file = value();
         else if (arg == "--log") options.log_path = value();

@@ -148,6 +148,7 @@ struct Standin::Impl {
 };
 
 Result<std::unique_ptr<Standin>, std::string> Standin::start(Options options, Dataset data) {
+    if (options.embed_killmails) embed_killmails(data);
     auto impl = std::make_unique<Impl>(std::move(options), std::move(data));
     if (impl->options.tls) {
         auto creds = make_credentials();

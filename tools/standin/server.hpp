@@ -17,6 +17,7 @@ struct Options {
     int zkill_port = 0;
     int latency_ms = 0;  // added to every answer
     bool rules = false;  // rate limits and ESI's error budget
+    bool embed_killmails = false;  // kill lists carry each whole killmail, as newer zKillboard answers do
     double esi_rate = 100.0;    // requests a second, with --rules
     double zkill_rate = 10.0;
     int esi_error_budget = 100;

@@ -1,0 +1,61 @@
+// The killmails kept during a run: keyed by id and hash, bounded, least recently used out first.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "core/killmail_cache.hpp"
+
+namespace vigilor {
+namespace {
+
+KillMail mail(uint64_t ship) { return KillMail{{}, {KillMailAttacker{1, ship}}}; }
+std::optional<uint64_t> ship_of(const std::optional<KillMail>& m) {
+    if (!m) return std::nullopt;
+    return m->attackers.at(0).ship_type_id;
+}
+
+TEST(KillmailCache, FindsByIdAndHashTogether) {
+    KillmailCache cache(10);
+    cache.insert(1, "aa", mail(587));
+    EXPECT_EQ(ship_of(cache.find(1, "aa")), 587u);
+    EXPECT_FALSE(cache.find(1, "bb"));
+    EXPECT_FALSE(cache.find(2, "aa"));
+    cache.insert(1, "aa", mail(600));  // replaced, not added
+    EXPECT_EQ(ship_of(cache.find(1, "aa")), 600u);
+    EXPECT_EQ(cache.size(), 1u);
+}
+
+TEST(KillmailCache, TheLeastRecentlyUsedGoesFirstPastTheCapacity) {
+    KillmailCache cache(3);
+    cache.insert(1, "h", mail(1));
+    cache.insert(2, "h", mail(2));
+    cache.insert(3, "h", mail(3));
+    ASSERT_TRUE(cache.find(1, "h"));  // 2 is now the oldest use
+    cache.insert(4, "h", mail(4));
+    EXPECT_EQ(cache.size(), 3u);
+    EXPECT_FALSE(cache.find(2, "h"));
+    for (uint64_t kept : {1u, 3u, 4u}) EXPECT_EQ(ship_of(cache.find(kept, "h")), kept);
+    cache.insert(3, "h", mail(30));  // storing again counts as a use: 1 is oldest now
+    cache.insert(5, "h", mail(5));
+    EXPECT_FALSE(cache.find(1, "h"));
+    EXPECT_EQ(ship_of(cache.find(3, "h")), 30u);
+}
+
+TEST(KillmailCache, ManyThreadsStayWithinTheBound) {
+    KillmailCache cache(100);
+    std::vector<std::thread> threads;
+    for (uint64_t t = 0; t < 4; ++t)
+        threads.emplace_back([&cache, t] {
+            for (uint64_t i = 0; i < 2000; ++i) {
+                const uint64_t id = (i * 7 + t) % 300;
+                if (auto found = cache.find(id, "h")) EXPECT_EQ(ship_of(found), id);
+                else cache.insert(id, "h", mail(id));
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(cache.size(), 100u);
+}
+
+}  // namespace
+}  // namespace vigilor
