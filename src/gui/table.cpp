@@ -66,6 +66,9 @@ void setup_columns(const std::vector<ColumnInfo>& columns, const std::vector<flo
     // Fit the resizable columns when the set of columns changed; grow any that is narrower
     // than its content (also after the user dragged it narrower).
     ImGuiTable* table = ImGui::GetCurrentTable();
+    // In the frame that creates the table or changes its number of columns the toolkit has not
+    // laid it out yet (no minimum width, stale column indices): fit from the next frame on.
+    if (table->IsInitializing || table->MinColumnWidth <= 0.0f) return;
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID key = ImGui::GetID("fitted-column-count");
     const bool refit = storage->GetInt(key, -1) != static_cast<int>(columns.size());

@@ -40,7 +40,10 @@ protected:
         view.open_link = [](const std::string&) {};
         view.request_help_cursor = [] {};
     }
-    void TearDown() override { ImGui::DestroyContext(); }
+    void TearDown() override {
+        jobs->jobs.clear();  // a held job holds the services that hold it: break the cycle
+        ImGui::DestroyContext();
+    }
 
     void frame(bool paste = false) {
         ImGuiIO& io = ImGui::GetIO();

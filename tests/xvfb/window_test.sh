@@ -88,8 +88,8 @@ if [ -z "$wid" ]; then
 fi
 pass "window $wid appeared: $(xdotool getwindowgeometry "$wid" | tr '\n' ' ')"
 
-xprop -id "$wid" WM_NORMAL_HINTS | grep -q 'minimum size: 50 by 100' || fail "minimum size is not 50 x 100"
-xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 window icon"
+timeout 10 xprop -id "$wid" WM_NORMAL_HINTS | grep -q 'minimum size: 50 by 100' || fail "minimum size is not 50 x 100"
+timeout 10 xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 window icon"
 
 printf 'Alpha One\r\nBravo-Two\r\nCharlie D'"'"'Three\r\n' >"$work/local.txt"
 xclip -selection clipboard -quiet -i "$work/local.txt" >/dev/null 2>&1 &
@@ -100,8 +100,8 @@ xdotool mousemove --window "$wid" 300 120
 sleep 0.3
 xdotool key --clearmodifiers ctrl+v
 sleep 2
-import -window root "$artifacts/window.png" 2>/dev/null || fail "screenshot failed"
-import -window "$wid" "$artifacts/window-only.png" 2>/dev/null
+timeout 20 import -window root "$artifacts/window.png" 2>/dev/null || fail "screenshot failed"
+timeout 20 import -window "$wid" "$artifacts/window-only.png" 2>/dev/null
 # Under the compositor the grey root shows through the panels: an opaque window would
 # give about 19 here (panel grey over the clear colour), a transparent one about 50.
 level=$(convert "$artifacts/window.png" -format '%[fx:int(255*p{700,180}.r)]' info: 2>/dev/null)
@@ -111,7 +111,7 @@ else
   fail "transparency: red level '$level' at (700,180), wanted 36..79"
 fi
 
-"$wm_close" "$wid" || fail "wm_close could not send the message"
+timeout 10 "$wm_close" "$wid" || fail "wm_close could not send the message"
 rc=124
 for _ in $(seq 100); do
   if ! kill -0 "$app" 2>/dev/null; then wait "$app"; rc=$?; break; fi
