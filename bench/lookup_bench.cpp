@@ -1,125 +1,185 @@
-// Dispatch of 500 (and, for comparison, 50) new pilots against local TLS stand-ins for ESI and zKillboard that
-// answer every request after 20 ms, multi-threaded, until every pilot is synchronised.
-// Reports the time against the floor (the longest chain of sequential requests times the
-// latency), the requests served and the TLS handshakes made.
+// Large pastes against the stand-in that enforces the services' rules (zKillboard 10
+// requests a second, ESI 100 a second and its error budget, 20 ms latency, TLS), through
+// the program's own stack: dispatch, job pool, request scheduler with its default limits,
+// curl without redirects of its own, and the killmails kept for the run.
+//
+// BM_PasteWithinRules: the time from the paste of N new pilots until every pilot shows
+// statistics and until every pilot is fully refreshed, each against the floor the rates
+// allow (the requests needed of the slower service divided by its rate), with the 429 and
+// 420 answers received.
+//
+// BM_RequestsPerPilot: requests per pilot for a first refresh and for a second refresh two
+// hours later, with and without the killmail cache and killmails embedded in the lists.
+// Only counts matter there, so the stand-in answers at once and without limits.
 #include <benchmark/benchmark.h>
 
-#include <nlohmann/json.hpp>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
 
 #include "core/dispatch.hpp"
+#include "core/killmail_cache.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/job_pool.hpp"
+#include "platform/scheduler.hpp"
+#include "server.hpp"
 #include "support/counting_runner.hpp"
-#include "support/stand_in.hpp"
-#include "support/test_ca.hpp"
 
 namespace {
 
 using namespace vigilor;
-using testing::StandIn;
+using Clock = std::chrono::steady_clock;
 
-constexpr auto LATENCY = std::chrono::milliseconds(20);
-// Names, then per pilot: statistics, corporation, alliance, losses, 5 killmails, kills,
-// 5 killmails, 3 ship types; each step waits for the one before.
-constexpr int CHAIN = 1 + (1 + 1 + 1 + 1 + 5 + 1 + 5 + 3);
+constexpr double ZKILL_RATE = 10.0;
+constexpr double ESI_RATE = 100.0;
+// Per pilot of the generated data set: statistics (a redirect, then the answer), losses, kills.
+constexpr double ZKILL_STATS_PER_PILOT = 2.0;
+constexpr double ZKILL_PER_PILOT = 4.0;
 
-uint64_t id_of(const httplib::Request& req, int match = 1) { return std::stoull(req.matches[match].str()); }
+struct Rig {
+    std::unique_ptr<standin::Standin> stand_in;
+    std::string ca_path;
+    LookupServices services;
+    std::shared_ptr<testing::CountingRunner> jobs;
 
-void json_answer(httplib::Response& res, const std::string& body) { res.set_content(body, "application/json"); }
+    ~Rig() {
+        if (!ca_path.empty()) std::filesystem::remove(ca_path);
+    }
+};
 
-void serve_esi(StandIn& esi) {
-    esi.post("/universe/ids/", [](const httplib::Request& req, httplib::Response& res) {
-        nlohmann::json characters = nlohmann::json::array();
-        for (const auto& name : nlohmann::json::parse(req.body))
-            characters.push_back({{"id", std::stoull(name.get<std::string>().substr(6))}, {"name", name}});
-        json_answer(res, nlohmann::json{{"characters", characters}}.dump());
-    });
-    esi.get(R"(/(corporations|alliances)/(\d+)/)", [](const httplib::Request& req, httplib::Response& res) {
-        json_answer(res, R"({"name":"Group )" + req.matches[2].str() + R"(","ticker":"G"})");
-    });
-    esi.get(R"(/killmails/(\d+)/(\w+)/)", [](const httplib::Request& req, httplib::Response& res) {
-        const uint64_t mail = id_of(req);
-        if (mail < 1'000'000) {  // a loss
-            json_answer(res, R"({"victim":{"items":[{"item_type_id":2046},{"item_type_id":3841}]},"attackers":[]})");
-            return;
-        }
-        const uint64_t pilot = (mail - 1'000'000) / 10;
-        const uint64_t ship = 10'000 + pilot * 3 + (mail % 10) % 3;
-        json_answer(res, R"({"victim":{"items":[]},"attackers":[{"character_id":)" + std::to_string(pilot) +
-                             R"(,"ship_type_id":)" + std::to_string(ship) + R"(},{"ship_type_id":1}]})");
-    });
-    esi.get(R"(/universe/types/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
-        json_answer(res, R"({"name":"Ship )" + req.matches[1].str() + "\"}");
-    });
+// Starts the stand-in and the lookup stack; an error text when either failed.
+std::string start(Rig& rig, standin::Options options, std::size_t pilots, bool keep_killmails,
+                  SchedulerLimits limits = {}) {
+    auto started = standin::Standin::start(options, standin::generate_dataset(pilots));
+    if (!started) return started.error();
+    rig.stand_in = std::move(started.value());
+    CurlHttpOptions curl;
+    curl.follow_redirects = false;
+    if (options.tls) {
+        rig.ca_path = (std::filesystem::temp_directory_path() /
+                       ("lookup-bench-ca-" + std::to_string(::getpid()) + ".pem")).string();
+        std::ofstream(rig.ca_path) << rig.stand_in->ca_pem();
+        curl.ca_file = rig.ca_path;
+    }
+    const Endpoints ep{rig.stand_in->esi_base(), rig.stand_in->zkill_base(), "vigilor bench"};
+    rig.jobs = std::make_shared<testing::CountingRunner>(std::make_shared<JobPool>());
+    rig.services = LookupServices{
+        std::make_shared<ScheduledHttpClient>(std::make_shared<CurlHttpClient>(curl), ep, limits), rig.jobs, ep,
+        keep_killmails ? std::make_shared<KillmailCache>() : nullptr};
+    return {};
 }
 
-std::string refs(uint64_t first) {
-    std::string out = "[";
-    for (uint64_t k = 0; k < 5; ++k)
-        out += (k ? "," : "") + std::string(R"({"killmail_id":)") + std::to_string(first + k) +
-               R"(,"zkb":{"hash":"0123456789abcdef0123456789abcdef01234567"}})";
-    return out + "]";
+DispatchInputs paste_of(const std::vector<PilotHandle>& pilots) {
+    return DispatchInputs{pilots, make_shared_locked<CorporationMap>(), make_shared_locked<AllianceMap>(),
+                          make_shared_locked<ShipMap>(), std::make_shared<std::atomic<bool>>(false), true};
 }
 
-void serve_zkill(StandIn& zkill) {
-    zkill.get(R"(/api/stats/characterID/(\d+)/)", [](const httplib::Request& req, httplib::Response& res) {
-        const std::string id = std::to_string(id_of(req));
-        json_answer(res, R"({"shipsDestroyed":50,"shipsLost":5,"dangerRatio":90,"gangRatio":20,"avgGangSize":3.5,)"
-                         R"("info":{"corporationID":2)" + id + R"(,"allianceID":3)" + id + "}}");
-    });
-    zkill.get(R"(/api/losses/characterID/(\d+)/)", [](const httplib::Request& req, httplib::Response& res) {
-        json_answer(res, refs(id_of(req) * 10));
-    });
-    zkill.get(R"(/api/kills/characterID/(\d+)/)", [](const httplib::Request& req, httplib::Response& res) {
-        json_answer(res, refs(1'000'000 + id_of(req) * 10));
-    });
+std::vector<PilotHandle> new_pilots(std::size_t n) {
+    std::vector<PilotHandle> pilots;
+    char name[32];
+    for (std::size_t i = 1; i <= n; ++i) {
+        std::snprintf(name, sizeof name, "Pilot %05zu", i);
+        pilots.push_back(make_handle(new_pilot(name)));
+    }
+    return pilots;
 }
 
-void BM_DispatchNewPilots(benchmark::State& state) {
-    const auto pilot_count = static_cast<int>(state.range(0));
-    const std::string& ca = testing::test_certificates().ca_file;
-    if (ca.empty()) {
-        state.SkipWithError("openssl could not make the test certificate authority");
+bool all_synchronised(const std::vector<PilotHandle>& pilots) {
+    for (const auto& p : pilots)
+        if (!p->read()->syncd) return false;
+    return true;
+}
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+void BM_PasteWithinRules(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    standin::Options options;
+    options.rules = true;
+    options.latency_ms = 20;
+    Rig rig;
+    if (auto error = start(rig, options, n, true); !error.empty()) {
+        state.SkipWithError(error.c_str());
         return;
     }
-    StandIn esi(StandIn::Scheme::Https, 512);
-    StandIn zkill(StandIn::Scheme::Https, 512);
-    serve_esi(esi);
-    serve_zkill(zkill);
-    esi.set_latency(LATENCY);
-    zkill.set_latency(LATENCY);
-    if (!esi.start() || !zkill.start()) {
-        state.SkipWithError("stand-ins did not start");
-        return;
-    }
-    auto http = std::make_shared<CurlHttpClient>(CurlHttpOptions{3000, 10, ca});
-    std::size_t synced = 0;
+    double stats_s = 0, full_s = 0;
+    std::size_t complete = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto jobs = std::make_shared<testing::CountingRunner>(std::make_shared<JobPool>());
-        LookupServices services{http, jobs, Endpoints{esi.base(), zkill.base(), "bench"}};
-        DispatchInputs inputs{{}, make_shared_locked<CorporationMap>(), make_shared_locked<AllianceMap>(),
-                              make_shared_locked<ShipMap>(), std::make_shared<std::atomic<bool>>(false), true};
-        for (int i = 1; i <= pilot_count; ++i) inputs.pilots.push_back(make_handle(new_pilot("Pilot " + std::to_string(i))));
-        auto pilots = inputs.pilots;
-        state.ResumeTiming();
-
-        start_lookups(services, std::move(inputs));
-        jobs->wait_idle(std::chrono::minutes(5));
-
-        state.PauseTiming();
-        for (const auto& p : pilots) {
-            const Pilot pilot = p->snapshot();
-            if (pilot.syncd && pilot.recent_ships.size() == 5 && pilot.alliance_name) ++synced;
-        }
-        state.ResumeTiming();
+        const auto pilots = new_pilots(n);
+        const auto t0 = Clock::now();
+        start_lookups(rig.services, paste_of(pilots));
+        while (!all_synchronised(pilots)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stats_s = seconds_since(t0);
+        rig.jobs->wait_idle(std::chrono::hours(1));
+        full_s = seconds_since(t0);
+        for (const auto& p : pilots) complete += p->read()->recent_ships.size() == 5;
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["complete_pilots"] = static_cast<double>(synced) / runs;
-    state.counters["floor_ms"] = CHAIN * static_cast<double>(LATENCY.count());
-    state.counters["requests"] = static_cast<double>(esi.request_count() + zkill.request_count()) / runs;
-    state.counters["tls_handshakes"] = static_cast<double>(http->connections_opened()) / runs;
+    const auto& c = rig.stand_in->counters();
+    const double nd = static_cast<double>(n);
+    const double stats_floor = ZKILL_STATS_PER_PILOT * nd / ZKILL_RATE;
+    const double full_floor = std::max(ZKILL_PER_PILOT * nd / ZKILL_RATE, static_cast<double>(c.esi.load()) / ESI_RATE);
+    state.counters["stats_s"] = stats_s;
+    state.counters["stats_floor_s"] = stats_floor;
+    state.counters["stats_x_floor"] = stats_s / stats_floor;
+    state.counters["full_s"] = full_s;
+    state.counters["full_floor_s"] = full_floor;
+    state.counters["full_x_floor"] = full_s / full_floor;
+    state.counters["complete_pilots"] = static_cast<double>(complete);
+    state.counters["requests"] = static_cast<double>(c.requests.load());
+    state.counters["esi"] = static_cast<double>(c.esi.load());
+    state.counters["zkill"] = static_cast<double>(c.zkill.load());
+    state.counters["answers_429"] = static_cast<double>(c.status_429.load());
+    state.counters["answers_420"] = static_cast<double>(c.status_420.load());
+    state.counters["tls_handshakes"] = static_cast<double>(c.tls_handshakes.load());
 }
-BENCHMARK(BM_DispatchNewPilots)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PasteWithinRules)->Arg(300)->Arg(1500)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// Arguments: keep killmails for the run (0/1), killmails embedded in zKillboard's lists (0/1).
+void BM_RequestsPerPilot(benchmark::State& state) {
+    constexpr std::size_t n = 300;
+    const bool keep = state.range(0) != 0;
+    standin::Options options;
+    options.embed_killmails = state.range(1) != 0;
+    SchedulerLimits limits;
+    limits.zkill.spacing = {};
+    Rig rig;
+    if (auto error = start(rig, options, n, keep, limits); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const auto& c = rig.stand_in->counters();
+    double first_esi = 0, first_zkill = 0, second_esi = 0, second_zkill = 0;
+    for (auto _ : state) {
+        const auto pilots = new_pilots(n);
+        const std::uint64_t esi0 = c.esi.load(), zkill0 = c.zkill.load();
+        start_lookups(rig.services, paste_of(pilots));
+        rig.jobs->wait_idle(std::chrono::minutes(10));
+        const std::uint64_t esi1 = c.esi.load(), zkill1 = c.zkill.load();
+        for (const auto& p : pilots) p->write()->last_sync.secs -= 7200;  // two hours later
+        start_lookups(rig.services, paste_of(pilots));
+        rig.jobs->wait_idle(std::chrono::minutes(10));
+        // The paste's names request is left out: it is one per paste, not per pilot.
+        first_esi = static_cast<double>(esi1 - esi0 - 1) / n;
+        first_zkill = static_cast<double>(zkill1 - zkill0) / n;
+        second_esi = static_cast<double>(c.esi.load() - esi1 - 1) / n;
+        second_zkill = static_cast<double>(c.zkill.load() - zkill1) / n;
+    }
+    state.counters["first_esi_per_pilot"] = first_esi;
+    state.counters["first_zkill_per_pilot"] = first_zkill;
+    state.counters["second_esi_per_pilot"] = second_esi;
+    state.counters["second_zkill_per_pilot"] = second_zkill;
+}
+BENCHMARK(BM_RequestsPerPilot)
+    ->ArgNames({"keep", "embed"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
