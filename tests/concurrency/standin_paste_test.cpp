@@ -5,6 +5,7 @@
 // scheduler sends and what the stand-in allows is the program's own.
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,81 @@ TEST(StandinPaste, ThreeHundredNewPilotsWithinTheRulesAndNothingRefusedTwice) {
                 PILOTS, synchronised_after, stats_floor, synchronised_after / stats_floor, done_after, full_floor,
                 done_after / full_floor, stand_in.summary().c_str());
     EXPECT_LT(done_after, 10 * full_floor + 60);  // generous: only a stuck or runaway scheduler fails it
+}
+
+// Counts the killmail requests that reach the network.
+struct KillmailCounter final : HttpClient {
+    explicit KillmailCounter(std::shared_ptr<HttpClient> next) : inner(std::move(next)) {}
+    Result<HttpResponse, HttpError> send(const HttpRequest& request) override {
+        if (request.url.find("/killmails/") != std::string::npos) ++killmails;
+        return inner->send(request);
+    }
+    std::shared_ptr<HttpClient> inner;
+    std::atomic<std::uint64_t> killmails{0};
+};
+
+// The same paste with and without killmails embedded in zKillboard's lists, and again two
+// hours later with the killmails kept: the pilots come out the same, and ESI is asked for
+// a killmail only when it was neither embedded nor kept.
+TEST(StandinPaste, EmbeddedAndKeptKillmailsChangeOnlyTheRequests) {
+    constexpr std::size_t n = 30;
+    struct Run {
+        std::vector<Pilot> first, second;
+        std::uint64_t killmails_first = 0, killmails_second = 0;
+    };
+    auto run = [](bool embed) {
+        standin::Options options;
+        options.tls = false;
+        options.embed_killmails = embed;
+        auto started = standin::Standin::start(options, standin::generate_dataset(n));
+        EXPECT_TRUE(started);
+        auto& stand_in = *started.value();
+        const Endpoints ep{stand_in.esi_base(), stand_in.zkill_base(), "vigilor test"};
+        CurlHttpOptions curl;
+        curl.follow_redirects = false;
+        SchedulerLimits limits;
+        limits.zkill.spacing = {};
+        auto jobs = std::make_shared<testing::CountingRunner>(std::make_shared<JobPool>());
+        auto counted = std::make_shared<KillmailCounter>(std::make_shared<CurlHttpClient>(curl));
+        LookupServices services{std::make_shared<ScheduledHttpClient>(counted, ep, limits), jobs, ep,
+                                std::make_shared<KillmailCache>()};
+        std::vector<PilotHandle> pilots;
+        char name[32];
+        for (std::size_t i = 1; i <= n; ++i) {
+            std::snprintf(name, sizeof name, "Pilot %05zu", i);
+            pilots.push_back(make_handle(new_pilot(name)));
+        }
+        auto paste = [&] {
+            DispatchInputs inputs{pilots, make_shared_locked<CorporationMap>(), make_shared_locked<AllianceMap>(),
+                                  make_shared_locked<ShipMap>(), std::make_shared<std::atomic<bool>>(false), true};
+            start_lookups(services, std::move(inputs));
+            EXPECT_TRUE(jobs->wait_idle(std::chrono::minutes(2)));
+            std::vector<Pilot> out;
+            for (const auto& p : pilots) {
+                out.push_back(p->snapshot());
+                out.back().last_sync = {};
+                out.back().last_seen = {};
+            }
+            return out;
+        };
+        auto killmails_sent = [&] { return counted->killmails.load(); };
+        Run r;
+        r.first = paste();
+        r.killmails_first = killmails_sent();
+        for (const auto& p : pilots) p->write()->last_sync.secs -= 7200;
+        r.second = paste();
+        r.killmails_second = killmails_sent() - r.killmails_first;
+        return r;
+    };
+    const Run fetched = run(false);
+    const Run embedded = run(true);
+    EXPECT_EQ(fetched.killmails_first, 10 * n);  // five losses and five kills each
+    EXPECT_EQ(fetched.killmails_second, 0u);
+    EXPECT_EQ(embedded.killmails_first + embedded.killmails_second, 0u);
+    EXPECT_EQ(embedded.first, fetched.first);
+    EXPECT_EQ(embedded.second, fetched.second);
+    EXPECT_EQ(fetched.second, fetched.first);
+    for (const auto& p : fetched.first) EXPECT_EQ(p.recent_ships.size(), 5u) << p.name;
 }
 
 }  // namespace
