@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# End to end: Vigilor built against the local stand-ins of ESI and zKillboard, driven under a
+# virtual X server with a compositor through paste, lookups, chat links, standings menus,
+# sorting, switches, "Force Save" and a window-manager close; then the six files are checked.
+# The program is configured and built here in its own build tree (Release, target vigilor),
+# with the service bases pointing at the stand-in on fixed local ports, over TLS with the
+# stand-in's CA when the build has VIGILOR_CA_FILE, over plain HTTP otherwise.
+# Screenshots of every stage go to ARTIFACTS/e2e-*.png.
+# Usage: e2e_test.sh SOURCE_DIR STANDIN WM_CLOSE WORK_DIR ARTIFACTS
+set -u
+src=$(realpath "$1"); standin=$(realpath "$2"); wm_close=$(realpath "$3"); work=$4; artifacts=$5
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+esi_port=${VIGILOR_E2E_ESI_PORT:-18431}; zkill_port=${VIGILOR_E2E_ZKILL_PORT:-18432}
+for tool in Xvfb xcompmgr xdotool xclip import convert xdpyinfo python3 cmake ninja; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
+done
+mkdir -p "$work" "$artifacts"
+work=$(realpath "$work")
+
+# --- the program, built against the stand-in ---------------------------------------------
+scheme=http; ca_args=(); standin_args=(--plain)
+if grep -q VIGILOR_CA_FILE "$src/CMakeLists.txt"; then
+  scheme=https; ca_args=(-DVIGILOR_CA_FILE="$work/standin-ca.pem"); standin_args=(--ca-out "$work/standin-ca.pem")
+fi
+echo "building vigilor against $scheme://127.0.0.1:$esi_port and :$zkill_port"
+cmake -S "$src" -B "$work/vigilor-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVIGILOR_ESI_BASE="$scheme://127.0.0.1:$esi_port" -DVIGILOR_ZKILL_BASE="$scheme://127.0.0.1:$zkill_port" \
+  "${ca_args[@]}" -DVIGILOR_BUILD_TESTS=OFF -DVIGILOR_BUILD_BENCHMARKS=OFF >"$work/configure.log" 2>&1 \
+  || { echo "FAIL: configure"; tail -20 "$work/configure.log"; exit 1; }
+cmake --build "$work/vigilor-build" --target vigilor >"$work/build.log" 2>&1 \
+  || { echo "FAIL: build"; tail -30 "$work/build.log"; exit 1; }
+
+run=$(mktemp -d "$work/run.XXXXXX")
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+
+# --- the stand-in ------------------------------------------------------------------------
+for port in "$esi_port" "$zkill_port"; do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    echo "SKIP: port $port is taken (set VIGILOR_E2E_ESI_PORT / VIGILOR_E2E_ZKILL_PORT)"; exit 77
+  fi
+done
+"$standin" "${standin_args[@]}" --esi-port "$esi_port" --zkill-port "$zkill_port" \
+  --port-file "$run/ports" --log "$run/standin.log" >"$run/standin.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$run/ports" ] && break; sleep 0.1; done
+[ -s "$run/ports" ] || { echo "FAIL: the stand-in did not start"; cat "$run/standin.out"; exit 1; }
+
+# --- the X server and compositor ---------------------------------------------------------
+display=""
+for n in $(seq 141 190); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "SKIP: no free display number"; exit 77; }
+Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp -noreset >"$run/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "FAIL: Xvfb did not start"; cat "$run/xvfb.log"; exit 1; }
+xcompmgr >/dev/null 2>&1 &
+pids+=($!)
+
+# --- the road ------------------------------------------------------------------------------
+/usr/bin/python3 "$here/road.py" "$work/vigilor-build/vigilor" "$wm_close" "$run" "$artifacts" \
+  "$src/tools/standin/data/realistic.json"
+rc=$?
+echo "program stdout (first lines):"; head -5 "$run/vigilor.out"
+[ -s "$run/vigilor.err" ] && echo "program stderr: $(head -5 "$run/vigilor.err")"
+grep -c . "$run/standin.log" | sed 's/^/stand-in requests logged: /'
+cp "$run"/data/* "$artifacts/" 2>/dev/null
+[ "$rc" = 0 ] && rm -rf "$run"
+exit "$rc"

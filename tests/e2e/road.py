@@ -1,0 +1,308 @@
+"""Drives a running X display through the whole road of Vigilor against the stand-in:
+paste a Local list, wait for the lookups, paste a chat line with links, paste the list
+again, set a corporation standing and ignore a pilot through the State cell's menus, sort
+by Kills, switch transparency, force a save, close the window, then check the six files.
+Widgets are found on screenshots by their colours (screen.py).
+Usage: road.py VIGILOR WM_CLOSE WORK_DIR ARTIFACTS_DIR DATASET_JSON"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+import check_files
+import screen
+
+VIGILOR, WM_CLOSE, WORK, ARTIFACTS, DATASET = sys.argv[1:6]
+DATA = os.path.join(WORK, "data")
+WIDTH, HEIGHT = 1100, 600
+
+UNKNOWN = "Nobody Atall"               # in no data set: ESI answers {} for it
+LEFT_OUT = {"Hestia Morrow", "Mae Chester-Holt", "Ghost of Amamake", "xXx Reaper 9000 xXx"}  # four words: no name
+LINKED = "Mae Chester-Holt"            # first met in a chat link
+CORP_PILOT = "Corvin Ash"              # corporation standing set from this row
+IGNORED = "Tamsin Reyes"               # ignored through the personal menu
+CORP_LEVEL = 1                         # "-10 Terrible"
+
+failures = []
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    failures.append(message)
+
+
+def ok(message):
+    print("ok: " + message, flush=True)
+
+
+def sh(*args, **kw):
+    return subprocess.run(list(args), check=True, capture_output=True, text=True, **kw).stdout
+
+
+class App:
+    def __init__(self):
+        self.proc = subprocess.Popen([VIGILOR], cwd=DATA, stdout=open(os.path.join(WORK, "vigilor.out"), "w"),
+                                     stderr=open(os.path.join(WORK, "vigilor.err"), "w"))
+        self.wid = None
+        for _ in range(150):
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", r"^Vigilor v1\.1\.1$"],
+                                 capture_output=True, text=True).stdout.split()
+            if out:
+                self.wid = out[0]
+                break
+            time.sleep(0.1)
+        if not self.wid:
+            raise SystemExit("FAIL: the window did not appear")
+        time.sleep(0.5)
+        geo = dict(line.split("=") for line in sh("xdotool", "getwindowgeometry", "--shell", self.wid).split())
+        self.geometry = (int(geo["X"]), int(geo["Y"]), int(geo["WIDTH"]), int(geo["HEIGHT"]))
+
+    def shot(self, name=None):
+        png = os.path.join(ARTIFACTS, f"e2e-{name}.png") if name else None
+        return screen.Shot(self.geometry, png)
+
+    def move(self, x, y):
+        sh("xdotool", "mousemove", "--window", self.wid, str(x), str(y))
+        time.sleep(0.15)
+
+    def click(self, x, y, button=1, settle=0.5):
+        self.move(x, y)
+        sh("xdotool", "click", str(button))
+        time.sleep(settle)
+
+    def park(self):
+        """The pointer on an empty spot of the table panel, so nothing is hovered."""
+        self.move(self.geometry[2] - 8, self.geometry[3] - 8)
+
+    def paste(self, text, rows):
+        """Pastes `text` and waits until the table has `rows` rows; tries up to three times."""
+        path = os.path.join(WORK, "clip.txt")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        clip = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet", "-i", path],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.3)
+        self.park()
+        for attempt in range(3):
+            # Ctrl held across frames, as a hand does it (see the report on quick chords).
+            sh("xdotool", "keydown", "ctrl")
+            time.sleep(0.1)
+            sh("xdotool", "key", "v")
+            time.sleep(0.1)
+            sh("xdotool", "keyup", "ctrl")
+            deadline = time.time() + 4
+            while time.time() < deadline and len(self.table()[2]) != rows:
+                time.sleep(0.3)
+            if len(self.table()[2]) == rows:
+                break
+            shot, _, bands = self.table(self.shot(f"debug-paste-{attempt}"))
+            print(f"note: paste attempt {attempt + 1} did not show {rows} rows: {bands}", flush=True)
+        clip.kill()
+        clip.wait()
+
+    # --- toolbar and configuration popup ---------------------------------------------
+    def button(self, index):
+        buttons = screen.toolbar_buttons(self.shot())
+        if len(buttons) < 5:
+            raise SystemExit(f"FAIL: found {len(buttons)} toolbar buttons, wanted 5")
+        a, b, y = buttons[index]
+        return (a + b) // 2, y
+
+    def config(self):
+        """Opens the configuration popup; returns its rectangle and separators."""
+        self.click(*self.button(2))
+        shot = self.shot()
+        rect = screen.popup_rect(shot)
+        seps = screen.separators(shot, rect) if rect else []
+        if not rect or len(seps) != 3:
+            raise SystemExit(f"FAIL: configuration popup not found (rect {rect}, separators {seps})")
+        return rect, seps
+
+    def close_config(self):
+        self.click(*self.button(2))
+        self.park()
+        time.sleep(0.3)
+
+    def force_save(self, rect, seps):
+        x0, _, _, y1 = rect
+        self.click(x0 + 30, screen.spread(seps[2], y1 - 6, 2, 1), settle=0.4)
+
+    def config_switch(self, rect, seps, index):
+        self.click(rect[0] + 18, screen.spread(seps[0], seps[1], 4, index))
+
+    # --- the table -----------------------------------------------------------------------
+    def table(self, shot=None):
+        """The header texts and the row bands of the table."""
+        shot = shot or self.shot()
+        top = 20  # below the toolbar's buttons
+        bands = screen.row_bands(shot, top + 12)
+        first = bands[0][0] if bands else shot.h
+        heads = screen.header(shot, top, first)
+        return shot, heads, bands
+
+    def marks(self, shot, heads, band):
+        return screen.glyphs(shot, band, 0, heads[0][0] - 3)
+
+    def wait_synced(self, names, timeout=90):
+        rect, seps = self.config()
+        deadline = time.time() + timeout
+        while True:
+            self.force_save(rect, seps)
+            pilots = check_files.load_pilots(os.path.join(DATA, "pilots.json"))
+            waiting = [n for n in names if not pilots.get(n, {}).get("syncd")]
+            if not waiting:
+                break
+            if time.time() > deadline:
+                fail(f"still not synchronised after {timeout} s: {waiting}")
+                break
+            time.sleep(0.7)
+        self.close_config()
+
+
+def name_colour(shot, heads, band, colour):
+    return shot.any_in(heads[0][0], band[0] - 2, heads[1][0], band[1] + 2, colour, 12)
+
+
+def main():
+    os.makedirs(DATA, exist_ok=True)
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    dataset = json.load(open(DATASET))
+    local = [p["name"] for p in dataset["pilots"] if p["name"] not in LEFT_OUT] + [UNKNOWN]
+    known = [n for n in local if n not in ("Jonah Krell", UNKNOWN)]
+    order = sorted(local, key=lambda n: n.lower().encode())
+    check_files.write_conf(os.path.join(DATA, "threat.conf"), WIDTH, HEIGHT, transparent=False)
+
+    app = App()
+    ok(f"window {app.wid} at {app.geometry}")
+    app.shot("1-start")
+
+    app.paste("\r\n".join(local) + "\r\n", len(local))
+    shot, heads, bands = app.table(app.shot("2-pasted"))
+    if len(bands) != len(local):
+        fail(f"after the paste: {len(bands)} rows, wanted {len(local)}")
+    start = time.time()
+    app.wait_synced(known)
+    ok(f"{len(known)} pilots synchronised {time.time() - start:.1f} s after the paste")
+    time.sleep(1.2)
+    shot, heads, bands = app.table(app.shot("3-synced"))
+    app.shot("table-opaque")
+    if len(heads) != 7:
+        fail(f"header: {len(heads)} clickable headers, wanted 7: {heads}")
+    if len(bands) != len(local):
+        fail(f"synced table: {len(bands)} rows, wanted {len(local)}")
+    if bands and not name_colour(shot, heads, bands[0], screen.LIGHT_GREEN):
+        fail(f"the first row ({order[0]}, danger 51) is not light green")
+
+    # Tooltips: the sync mark of the first row, the cyno mark before Sable O'Dwyer.
+    row = bands[0]
+    app.move(8, (row[0] + row[1]) // 2)
+    time.sleep(0.5)
+    app.shot("table-tooltip-sync")
+    sable = bands[order.index("Sable O'Dwyer")]
+    app.move(heads[0][0] + 5, (sable[0] + sable[1]) // 2)
+    time.sleep(0.5)
+    app.shot("table-tooltip-cyno")
+    app.park()
+
+    # A chat line with pilot links replaces the board with the linked pilots.
+    ids = {p["name"]: p["id"] for p in dataset["pilots"]}
+    chat = (f"[01:46:33] Kaelen Drask > look <url=showinfo:1377//{ids[LINKED]}>{LINKED}</url> "
+            f"and <url=showinfo:1377//{ids['Kaelen Drask']}>Kaelen Drask</url> in local\r\n")
+    app.paste(chat, 2)
+    app.wait_synced([LINKED])
+    time.sleep(1.2)
+    shot, heads, bands = app.table(app.shot("4-chat-links"))
+    if len(bands) != 2:
+        fail(f"after the chat line: {len(bands)} rows, wanted 2")
+
+    # The Local list again; then the menus of the State cell.
+    app.paste("\n".join(local), len(local))
+    time.sleep(1.0)
+    shot, heads, bands = app.table()
+    if len(bands) != len(local):
+        fail(f"second paste: {len(bands)} rows, wanted {len(local)}")
+    band = bands[order.index(CORP_PILOT)]
+    marks = app.marks(shot, heads, band)
+    if len(marks) != 4:
+        fail(f"{CORP_PILOT}: {len(marks)} marks in the State cell, wanted 4 ({marks})")
+    app.click((marks[2][0] + marks[2][1]) // 2, (band[0] + band[1]) // 2, button=3)
+    menu = app.shot("table-menu")
+    rect = screen.popup_rect(menu)
+    seps = screen.separators(menu, rect) if rect else []
+    if not rect or len(seps) != 2:
+        raise SystemExit(f"FAIL: corporation menu not found (rect {rect}, separators {seps})")
+    app.click(rect[0] + 40, screen.spread(seps[0], seps[1], 6, CORP_LEVEL))
+    app.park()
+
+    shot, heads, bands = app.table()
+    band = bands[order.index(IGNORED)]
+    marks = app.marks(shot, heads, band)
+    app.click((marks[1][0] + marks[1][1]) // 2, (band[0] + band[1]) // 2, button=3)
+    menu = app.shot("table-menu-personal")
+    rect = screen.popup_rect(menu)
+    seps = screen.separators(menu, rect) if rect else []
+    if not rect or len(seps) != 2:
+        raise SystemExit(f"FAIL: personal menu not found (rect {rect}, separators {seps})")
+    app.click(rect[0] + 18, (seps[1] + rect[3] - 6) // 2)
+    app.park()
+    time.sleep(0.5)
+    shot, heads, bands = app.table(app.shot("5-standings"))
+    if len(bands) != len(local) - 1:
+        fail(f"after the ignore: {len(bands)} rows, wanted {len(local) - 1}")
+    if not shot.any_in(shot.w // 3, 0, shot.w, 22, screen.ORANGE, 4):
+        fail("the toolbar's ignored count is not orange")
+    order.remove(IGNORED)
+    terrible = (196, 28, 28)
+    for name in ("Corvin Ash", "Kaelen Drask", "Pel Okonkwo"):
+        b = bands[order.index(name)]
+        m = app.marks(shot, heads, b)
+        if len(m) < 3 or not shot.any_in(m[2][0], b[0] - 2, m[2][1], b[1] + 2, terrible, 12):
+            fail(f"{name}: the corporation mark is not the Terrible one")
+
+    # Sort by Kills: the first click orders descending, Ragnar Oddsson (5100 kills, danger 90,
+    # light red) first.
+    kills = heads[2]
+    app.click((kills[0] + kills[1]) // 2, kills[2])
+    app.park()
+    time.sleep(0.5)
+    shot, heads, bands = app.table(app.shot("6-sorted-kills"))
+    if not bands or not name_colour(shot, heads, bands[0], (255, 128, 128)):
+        fail("sorted by Kills: the first row is not Ragnar Oddsson in light red")
+
+    # Transparency on, then save from the popup and close.
+    rect, seps = app.config()
+    app.config_switch(rect, seps, 1)
+    app.close_config()
+    time.sleep(0.8)
+    app.shot("table-transparent")
+    rect, seps = app.config()
+    app.force_save(rect, seps)
+    app.shot("7-force-save")
+    app.close_config()
+
+    sh(WM_CLOSE, app.wid)
+    try:
+        rc = app.proc.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        app.proc.kill()
+        rc = "timeout"
+    if rc != 0:
+        fail(f"close: exit status {rc}, wanted 0")
+    else:
+        ok("closed through WM_DELETE_WINDOW, exit status 0")
+
+    problems = check_files.check_all(DATA, dataset, local + [LINKED], set(known + [LINKED]), {
+        "width": WIDTH, "height": HEIGHT, "transparent": True,
+        "corp_standing": ("Voidborne Reclamation", "Terrible"), "ignored_pilot": IGNORED,
+        "linked": LINKED, "cyno": "Sable O'Dwyer"})
+    for p in problems:
+        fail(p)
+    if not problems:
+        ok("the six files have their described forms and contents")
+    print("PASS" if not failures else f"{len(failures)} failure(s)")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
