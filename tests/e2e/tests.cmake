@@ -6,3 +6,12 @@ if(VIGILOR_BUILD_GUI)
             ${CMAKE_BINARY_DIR}/e2e ${CMAKE_BINARY_DIR}/artifacts)
   set_tests_properties(e2e_road PROPERTIES LABELS e2e TIMEOUT 900 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
 endif()
+
+# A timed run (not registered with CTest): frame times of the real board_update while the
+# lookups of a 200-pilot paste run against the stand-in. Run build/e2e_frame_time [PILOTS] [LATENCY_MS].
+if(VIGILOR_BUILD_GUI AND TARGET vigilor_standin)
+  add_executable(e2e_frame_time ${CMAKE_CURRENT_LIST_DIR}/frame_time.cpp)
+  target_link_libraries(e2e_frame_time PRIVATE vigilor_gui vigilor_shell vigilor_platform vigilor_core vigilor_standin)
+  vigilor_warnings(e2e_frame_time)
+  set_target_properties(e2e_frame_time PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()
