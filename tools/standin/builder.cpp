@@ -101,7 +101,7 @@ Json zkb_block(std::uint64_t killmail_id, std::uint64_t& seed, bool solo, bool n
                 {"labels", solo ? Json{"solo", "pvp", "loc:lowsec"} : Json{"pvp", "loc:nullsec"}}};
 }
 
-Json stats_for(const PilotSpec& p) {
+Json stats_for(const PilotPlan& p) {
     Json info{{"allianceID", p.alliance}, {"corporationID", p.corporation}, {"factionID", 0},
               {"id", p.id}, {"lastApiUpdate", {{"sec", 1748700000}, {"usec", 0}}},
               {"name", p.name}, {"secStatus", p.sec_status}, {"type", "characterID"}};
@@ -170,7 +170,7 @@ void DatasetBuilder::add_corporation(std::uint64_t id, const std::string& name, 
     data_.corporation_names[lower_ascii(name)] = {id, name};
 }
 
-std::string DatasetBuilder::make_kill(const PilotSpec& p, int index, std::uint64_t killmail_id, std::uint64_t& seed) {
+std::string DatasetBuilder::make_kill(const PilotPlan& p, int index, std::uint64_t killmail_id, std::uint64_t& seed) {
     Json attackers = Json::array();
     std::uint64_t ship = p.flown.empty() ? 587 : p.flown[static_cast<std::size_t>(index) % p.flown.size()];
     attackers.push_back({{"character_id", p.id}, {"corporation_id", p.corporation}, {"damage_done", 900 + next_random(seed) % 5000},
@@ -188,7 +188,7 @@ std::string DatasetBuilder::make_kill(const PilotSpec& p, int index, std::uint64
     return km.dump();
 }
 
-std::string DatasetBuilder::make_loss(const PilotSpec& p, int index, std::uint64_t killmail_id, std::uint64_t& seed) {
+std::string DatasetBuilder::make_loss(const PilotPlan& p, int index, std::uint64_t killmail_id, std::uint64_t& seed) {
     Json attackers = Json::array();
     int n = 1 + static_cast<int>(next_random(seed) % 6);
     for (int i = 0; i < n; ++i) attackers.push_back(other_attacker(seed, i == 0));
@@ -204,7 +204,7 @@ std::string DatasetBuilder::make_loss(const PilotSpec& p, int index, std::uint64
     return km.dump();
 }
 
-void DatasetBuilder::add_pilot(const PilotSpec& p) {
+void DatasetBuilder::add_pilot(const PilotPlan& p) {
     ++data_.pilot_count;
     if (p.esi_knows) data_.characters[lower_ascii(p.name)] = {p.id, p.name};
     if (!p.zkill_knows) return;

@@ -39,7 +39,7 @@ struct Dataset {
 };
 
 // What a pilot looks like on the kill board; the builder turns it into answers.
-struct PilotSpec {
+struct PilotPlan {
     std::string name;
     std::uint64_t id = 0;
     std::uint64_t corporation = 0;
@@ -69,12 +69,12 @@ public:
     void add_alliance(std::uint64_t id, const std::string& name, const std::string& ticker);
     void add_corporation(std::uint64_t id, const std::string& name, const std::string& ticker,
                          std::uint64_t alliance_id, std::uint64_t members);
-    void add_pilot(const PilotSpec& spec);
+    void add_pilot(const PilotPlan& plan);
     Dataset finish() { return std::move(data_); }
 
 private:
-    std::string make_kill(const PilotSpec& p, int index, std::uint64_t killmail_id, std::uint64_t& seed);
-    std::string make_loss(const PilotSpec& p, int index, std::uint64_t killmail_id, std::uint64_t& seed);
+    std::string make_kill(const PilotPlan& p, int index, std::uint64_t killmail_id, std::uint64_t& seed);
+    std::string make_loss(const PilotPlan& p, int index, std::uint64_t killmail_id, std::uint64_t& seed);
 
     Dataset data_;
     std::uint64_t next_killmail_ = 118000000;

@@ -12,8 +12,8 @@ namespace {
 
 using nlohmann::json;
 
-PilotSpec pilot_from(const json& j) {
-    PilotSpec p;
+PilotPlan pilot_from(const json& j) {
+    PilotPlan p;
     p.name = j.at("name").get<std::string>();
     p.id = j.at("id").get<std::uint64_t>();
     p.corporation = j.at("corporation").get<std::uint64_t>();
@@ -81,7 +81,7 @@ Dataset generate_dataset(std::size_t n) {
         b.add_corporation(98500001 + c, buf, "G" + std::to_string(c + 1), 99100001 + c % alliances, 10);
     }
     for (std::size_t i = 0; i < n; ++i) {
-        PilotSpec p;
+        PilotPlan p;
         std::snprintf(buf, sizeof buf, "Pilot %05zu", i + 1);
         p.name = buf;
         p.id = 2120000001 + i;
