@@ -48,7 +48,10 @@ struct WindowEvents {
         auto* self = static_cast<Window*>(glfwGetWindowUserPointer(w));
         auto& pressed = self->pressed_since_frame_;
         if (action == GLFW_PRESS) pressed.push_back(key);
-        if (action == GLFW_RELEASE && std::find(pressed.begin(), pressed.end(), key) != pressed.end()) {
+        // A release waits when its key was pressed since the last frame, and so does every release
+        // after one that waits, so a chord (Ctrl+V) lets go of its keys in order, after the frame.
+        const bool just_pressed = std::find(pressed.begin(), pressed.end(), key) != pressed.end();
+        if (action == GLFW_RELEASE && (just_pressed || !self->held_releases_.empty())) {
             self->held_releases_.push_back({key, scancode, mods});
             self->pending_frames_ = settle_frames;
             return;
