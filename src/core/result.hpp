@@ -8,6 +8,7 @@ namespace vigilor {
 
 template <class E>
 struct Err {
+    explicit Err(E e) : error(std::move(e)) {}
     E error;
 };
 template <class E>
