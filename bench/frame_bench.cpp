@@ -11,16 +11,23 @@
 namespace vigilor {
 namespace {
 
+// Prefix and number; built by appending (GCC 12 warns falsely on "literal" + std::string).
+std::string numbered(const char* prefix, long n) {
+    std::string s(prefix);
+    s += std::to_string(n);
+    return s;
+}
+
 Pilot sample_pilot(int i) {
     Pilot p;
-    p.name = "Pilot " + std::to_string(i);
+    p.name = numbered("Pilot ", i);
     p.eve_id = 90000000u + static_cast<uint64_t>(i);
     p.corp_id = 98000000u + static_cast<uint64_t>(i % 500);
-    p.corp_name = "Corporation " + std::to_string(i % 500);
-    p.corp_ticker = "C" + std::to_string(i % 500);
+    p.corp_name = numbered("Corporation ", i % 500);
+    p.corp_ticker = numbered("C", i % 500);
     p.alliance_id = 99000000u + static_cast<uint64_t>(i % 50);
-    p.alliance_name = "Alliance " + std::to_string(i % 50);
-    p.alliance_ticker = "A" + std::to_string(i % 50);
+    p.alliance_name = numbered("Alliance ", i % 50);
+    p.alliance_ticker = numbered("A", i % 50);
     p.syncd = i % 3 != 0;
     p.is_cyno = i % 17 == 0;
     p.kills = static_cast<uint64_t>(i * 7 % 5000);
