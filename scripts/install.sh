@@ -44,11 +44,13 @@ if [ ! -f "$dest/imgui.cpp" ]; then
   mkdir -p "$work/lists/partial"
   echo "deb-src http://deb.debian.org/debian bookworm main" > "$work/sources.list"
   apt_opts=(-o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
-            -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache" -o APT::Sandbox::User=root)
+            -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache")
+  # As root, apt would hand the download to its _apt user, which cannot write the private folder.
+  if [ "$(id -u)" -eq 0 ]; then apt_opts+=(-o APT::Sandbox::User=root); fi
   mkdir -p "$work/cache/archives/partial"
   apt-get "${apt_opts[@]}" update -qq
   (cd "$work" && apt-get "${apt_opts[@]}" source --download-only imgui=1.86+ds-1 >/dev/null \
-     && dpkg-source -x --skip-patches imgui_1.86+ds-1.dsc src >/dev/null)
+     && dpkg-source -x --skip-patches imgui_1.86+ds-1.dsc src >/dev/null 2>&1)
   mkdir -p "$dest"
   cp -r "$work/src/." "$dest/"
 fi
