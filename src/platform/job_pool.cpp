@@ -78,6 +78,11 @@ void JobPool::submit(std::function<void()> job) {
     }
 }
 
+std::size_t JobPool::idle_threads() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->idle;
+}
+
 std::size_t JobPool::threads() const {
     std::lock_guard lock(state_->mutex);
     return state_->threads;

@@ -30,6 +30,8 @@ public:
 
     // Threads alive at this moment (running a job or idle).
     std::size_t threads() const;
+    // Threads waiting for a job.
+    std::size_t idle_threads() const;
 
     struct State;  // shared by the pool and its detached threads
 

@@ -120,9 +120,10 @@ TEST(JobPool, ThreadsStartAsNeededAreNamedAndIdleOnesEnd) {
     EXPECT_EQ(pool.threads(), 1u);
     // Jobs one after another reuse the idle thread.
     for (int i = 0; i < 5; ++i) {
+        // The finished job's thread goes back to waiting before the next job arrives.
+        for (int w = 0; w < 400 && pool.idle_threads() == 0; ++w) std::this_thread::sleep_for(5ms);
         pool.submit([finished] { finished->add(); });
         ASSERT_TRUE(finished->wait_for(2 + static_cast<std::size_t>(i)));
-        std::this_thread::sleep_for(5ms);
     }
     EXPECT_EQ(pool.threads(), 1u);
     for (int i = 0; i < 400 && pool.threads() > 0; ++i) std::this_thread::sleep_for(5ms);
