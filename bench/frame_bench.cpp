@@ -62,7 +62,8 @@ struct Scene {
     }
 };
 
-void BM_Frame(benchmark::State& state) {
+// An ImGui context with no window: display size, frame time and the default font atlas.
+ImGuiIO& start_headless_context() {
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
@@ -72,6 +73,11 @@ void BM_Frame(benchmark::State& state) {
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    return io;
+}
+
+void BM_Frame(benchmark::State& state) {
+    ImGuiIO& io = start_headless_context();
     Scene scene;
     ThreatBoard& board = scene.board;
     for (auto _ : state) {
@@ -94,15 +100,7 @@ BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
 
 // The table alone, to tell its share from the store-wide propagation and the sort.
 void BM_TableOnly(benchmark::State& state) {
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(720.0f, 400.0f);
-    io.DeltaTime = 1.0f / 60.0f;
-    io.Fonts->AddFontDefault();
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    start_headless_context();
     Scene scene;
     rebuild_display_list(scene.board);
     for (auto _ : state) {
