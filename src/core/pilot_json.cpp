@@ -12,6 +12,7 @@ namespace {
 using json::Reader;
 using json::Writer;
 using store_json::read_bounded;
+using store_json::read_members;
 
 enum Field : unsigned {
     NAME, EVE_ID, CORP_ID, CORP_TICKER, CORP_NAME, ALLIANCE_NAME, ALLIANCE_TICKER, ALLIANCE_ID,
@@ -30,31 +31,6 @@ constexpr uint64_t REQUIRED = bit(NAME) | bit(EVE_ID) | bit(CORP_ID) | bit(ALLIA
 
 constexpr std::array<std::string_view, 2> TIMESTAMP_KEYS = {"secs_since_epoch", "nanos_since_epoch"};
 constexpr std::array<std::string_view, 2> SHIP_KEYS = {"eve_id", "name"};
-
-// Walks the members of an object with a fixed set of known keys: unknown keys are skipped,
-// any key given twice fails the reader. `field(index)` reads the value of known key `index`.
-// Returns the tracker so the caller can check its required keys.
-template <size_t N, class ReadField>
-json::KeyTracker read_members(Reader& r, const std::array<std::string_view, N>& names, ReadField field) {
-    json::KeyTracker seen;
-    std::string_view key;
-    int hint = 0;
-    if (!r.begin_object()) return seen;
-    while (r.next_member(key)) {
-        const int index = json::find_key(key, names.data(), static_cast<int>(N), hint);
-        if (index < 0) {
-            if (!seen.mark_unknown(key)) r.fail();
-            r.skip_value();
-        } else if (!seen.mark(static_cast<unsigned>(index))) {
-            r.fail();
-        } else {
-            field(index);
-            hint = index + 1;
-        }
-        if (r.failed()) break;
-    }
-    return seen;
-}
 
 void read_timestamp(Reader& r, Timestamp& t) {
     auto seen = read_members(r, TIMESTAMP_KEYS, [&](int index) {

@@ -66,21 +66,9 @@ void write_map(json::Writer& w, const StandingMap& map) {
 std::optional<Standings> parse_standings(std::string_view text) {
     json::Reader r(text);
     Standings s;
-    json::KeyTracker seen;
-    std::string_view key;
-    if (r.begin_object()) {
-        while (r.next_member(key)) {
-            const int index = json::find_key(key, MAP_KEYS.data(), 3, -1);
-            if (index < 0) {
-                if (!seen.mark_unknown(key)) r.fail();
-                r.skip_value();
-            } else if (!seen.mark(static_cast<unsigned>(index))) {
-                r.fail();
-            } else {
-                read_map(r, s.map_for(static_cast<StandingKind>(index)));
-            }
-        }
-    }
+    auto seen = store_json::read_members(r, MAP_KEYS, [&](int index) {
+        read_map(r, s.map_for(static_cast<StandingKind>(index)));
+    });
     if (!seen.has_all(0b111)) r.fail();
     if (!r.finish()) return std::nullopt;
     return s;
