@@ -6,6 +6,7 @@
 
 using namespace vigilor;
 using vigilor::testing::golden;
+using vigilor::testing::replaced;
 using vigilor::testing::ScratchDir;
 
 namespace {
@@ -20,13 +21,6 @@ Configuration positioned() {
     c.show_ignored = true;
     c.column_alliance = false;
     return c;
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    const auto at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace vigilor::testing {
 
 class ScratchDir {
@@ -55,6 +57,14 @@ private:
 
 inline std::string golden(const std::string& name) {
     return ScratchDir::read_file(std::filesystem::path(VIGILOR_TEST_DATA) / "golden" / name);
+}
+
+// `text` with the first `from` replaced by `to`; a missing `from` fails the test.
+inline std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
 }
 
 }  // namespace vigilor::testing

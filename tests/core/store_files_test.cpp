@@ -9,6 +9,7 @@
 
 using namespace vigilor;
 using vigilor::testing::golden;
+using vigilor::testing::replaced;
 using vigilor::testing::ScratchDir;
 
 namespace {
@@ -47,13 +48,6 @@ Pilot fresh_pilot() {
     p.last_sync = {1765838000, 100};
     p.last_seen = {1765838000, 200};
     return p;
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    const auto at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
 }
 
 }  // namespace
