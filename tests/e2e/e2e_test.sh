@@ -51,18 +51,8 @@ for _ in $(seq 100); do [ -s "$run/ports" ] && break; sleep 0.1; done
 [ -s "$run/ports" ] || { echo "FAIL: the stand-in did not start"; cat "$run/standin.out"; exit 1; }
 
 # --- the X server and compositor ---------------------------------------------------------
-display=""
-for n in $(seq 141 190); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "SKIP: no free display number"; exit 77; }
-Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp -noreset >"$run/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "FAIL: Xvfb did not start"; cat "$run/xvfb.log"; exit 1; }
-xcompmgr >/dev/null 2>&1 &
-pids+=($!)
+source "$here/../xvfb/xserver.sh"
+start_xserver 141 190 1280x720x24 "$run/xvfb.log"
 
 # --- the road ------------------------------------------------------------------------------
 /usr/bin/python3 "$here/road.py" "$work/vigilor-build/vigilor" "$wm_close" "$run" "$artifacts" \

@@ -41,18 +41,8 @@ grep -q '^Error: .' "$work/nodisplay/err" || fail "no display: stderr was '$(cat
 [ "$failures" = 0 ] && pass "no display: $(head -1 "$work/nodisplay/err")"
 
 # --- the X server ----------------------------------------------------------------------
-display=""
-for n in $(seq 91 140); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "SKIP: no free display number"; exit 77; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-xcompmgr >/dev/null 2>&1 &
-pids+=($!)
+source "$(dirname "${BASH_SOURCE[0]}")/xserver.sh"
+start_xserver 91 140 1024x768x24 "$work/xvfb.log"
 
 # --- 2. unwritable directory -----------------------------------------------------------
 mkdir "$work/readonly"
