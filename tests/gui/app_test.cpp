@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gui/app.hpp"
+#include "headless.hpp"
 
 namespace vigilor {
 namespace {
@@ -22,16 +23,9 @@ struct HeldJobs : JobRunner {
 class BoardFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(720.7f, 300.2f);
-        io.DeltaTime = 1.0f / 60;
-        ImFont* font = io.Fonts->AddFontDefault();
+        ImGuiIO& io = testing::start_headless_context(ImVec2(720.7f, 300.2f));
+        ImFont* font = io.Fonts->Fonts[0];
         view.fonts = {font, font, font};
-        unsigned char* pixels;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         io.KeyMap[ImGuiKey_V] = 'V';
         io.ClipboardUserData = &clipboard;
         io.GetClipboardTextFn = [](void* data) { return static_cast<std::string*>(data)->c_str(); };

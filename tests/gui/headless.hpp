@@ -12,18 +12,24 @@
 
 namespace vigilor::testing {
 
+// A context with no window: display size, frame time, nothing saved, the default font built.
+inline ImGuiIO& start_headless_context(ImVec2 display) {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = display;
+    io.DeltaTime = 1.0f / 60.0f;
+    io.Fonts->AddFontDefault();
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    return io;
+}
+
 class Headless {
 public:
     Headless() {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1400.0f, 900.0f);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.Fonts->AddFontDefault();
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        ImGuiIO& io = start_headless_context(ImVec2(1400.0f, 900.0f));
         for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = k;
         view.open_link = [this](const std::string& address) { opened.push_back(address); };
         view.set_on_top = [this](bool above) { levels.push_back(above); };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gui/app.hpp"
+#include "headless.hpp"
 
 namespace vigilor {
 namespace {
@@ -25,14 +26,7 @@ TEST(Paste, CarriageReturnLineFeedsBecomeLineFeeds) {
 class PasteFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(400, 300);
-        io.DeltaTime = 1.0f / 60;
-        io.IniFilename = nullptr;
-        unsigned char* pixels;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        ImGuiIO& io = testing::start_headless_context(ImVec2(400, 300));
         io.KeyMap[ImGuiKey_V] = 'V';
         io.ClipboardUserData = &clipboard;
         io.GetClipboardTextFn = [](void* data) { return static_cast<std::string*>(data)->c_str(); };
