@@ -9,6 +9,7 @@
 
 #include "dispatch.hpp"
 #include "http.hpp"
+#include "pilot.hpp"
 #include "result.hpp"
 
 namespace vigilor {
@@ -22,6 +23,7 @@ struct ApiError {
 struct StatInfoResponse {
     std::optional<uint64_t> allianceID;  // 0 from zKillboard reads as absent
     uint64_t corporationID = 0;
+    std::optional<double> secStatus;  // -10 to 5; anything else reads as absent
 };
 
 struct StatResponse {
@@ -31,6 +33,14 @@ struct StatResponse {
     std::optional<uint8_t> dangerRatio;
     std::optional<uint8_t> gangRatio;
     StatInfoResponse info;
+    // Labels: each absent when the pilot does not qualify or when its value is malformed (a
+    // malformed label is left out, never a reason to refuse the answer).
+    std::optional<CynoLabel> cyno;
+    std::optional<LevelLabel> fc;
+    std::optional<LevelLabel> bait;
+    std::optional<uint64_t> gankerCount;
+    std::optional<uint64_t> awoxCount;
+    std::optional<std::vector<RecentShip>> recentShips;  // names left empty, at most 5
 };
 
 struct ZkillHash {
@@ -95,6 +105,8 @@ enum class Group { Corporation, Alliance };
 
 // ESI takes at most this many names per names-to-ids request.
 inline constexpr std::size_t NAMES_PER_REQUEST = 500;
+// zKillboard lists at most this many ships of the last 90 days; more are not kept.
+inline constexpr std::size_t RECENT_SHIPS_KEPT = 5;
 
 // Names to ids. Up to 500 names go in one request (an empty list too); more are sent in
 // order in requests of 500 and the answers merged. Fails only when every request failed.

@@ -58,7 +58,67 @@ Read<StatInfoResponse> read_info(const Value& v) {
     TRY_ASSIGN(info.allianceID, optional(v, "allianceID", u64, "u64"));
     if (info.allianceID == 0u) info.allianceID.reset();  // zKillboard writes 0 for "no alliance"
     TRY_ASSIGN(info.corporationID, required(v, "corporationID", u64, "u64"));
+    if (const Value* sec = json::present(v, "secStatus")) {
+        const auto status = json::as_f64(*sec);
+        if (status && *status >= -10.0 && *status <= 5.0) info.secStatus = *status;
+    }
     return info;
+}
+
+// The labels are read leniently: one that does not have the expected shape is left out.
+std::optional<uint64_t> count_member(const Value& obj, std::string_view key) {
+    const Value* m = json::present(obj, key);
+    if (!m) return uint64_t{0};
+    return json::as_u64(*m);
+}
+
+std::optional<CynoLabel> read_cyno(const Value& v) {
+    if (!v.is_object() || !json::present(v, "count")) return std::nullopt;
+    const auto count = count_member(v, "count");
+    const auto standard = count_member(v, "standard");
+    const auto covert = count_member(v, "covert");
+    const auto industrial = count_member(v, "industrial");
+    if (!count || !standard || !covert || !industrial) return std::nullopt;
+    return CynoLabel{*count, *standard, *covert, *industrial};
+}
+
+// {"level": "low"|"medium"|"high", <number_key>: N}; fc scores may come with a fraction.
+std::optional<LevelLabel> read_level(const Value& v, std::string_view number_key) {
+    if (!v.is_object()) return std::nullopt;
+    const Value* level = json::member(v, "level");
+    const auto name = level ? json::as_string(*level) : std::nullopt;
+    if (!name || (*name != "low" && *name != "medium" && *name != "high")) return std::nullopt;
+    LevelLabel label{*name, 0};
+    if (const Value* n = json::present(v, number_key)) {
+        const auto number = json::as_f64(*n);
+        if (!number || !(*number >= 0.0) || *number >= 18446744073709551616.0) return std::nullopt;
+        label.number = static_cast<uint64_t>(*number);
+    }
+    return label;
+}
+
+std::optional<std::vector<RecentShip>> read_recent_ships(const Value& v) {
+    if (!v.is_array()) return std::nullopt;
+    std::vector<RecentShip> ships;
+    for (const Value& entry : v) {
+        if (ships.size() == RECENT_SHIPS_KEPT) break;
+        if (!entry.is_object()) return std::nullopt;
+        const Value* type = json::member(entry, "shipTypeID");
+        const auto id = type ? json::as_u64(*type) : std::nullopt;
+        const auto appearances = count_member(entry, "appearances");
+        if (!id || *id == 0 || !appearances) return std::nullopt;
+        ships.push_back(RecentShip{*id, {}, *appearances});
+    }
+    return ships;
+}
+
+void read_labels(const Value& v, StatResponse& s) {
+    if (const Value* m = json::present(v, "cyno")) s.cyno = read_cyno(*m);
+    if (const Value* m = json::present(v, "fc")) s.fc = read_level(*m, "score");
+    if (const Value* m = json::present(v, "bait")) s.bait = read_level(*m, "count");
+    if (const Value* m = json::present(v, "gankerCount")) s.gankerCount = json::as_u64(*m);
+    if (const Value* m = json::present(v, "awoxCount")) s.awoxCount = json::as_u64(*m);
+    if (const Value* m = json::present(v, "recentShips")) s.recentShips = read_recent_ships(*m);
 }
 
 Read<StatResponse> read_stats(const Value& v) {
@@ -72,6 +132,7 @@ Read<StatResponse> read_stats(const Value& v) {
     const Value* info = json::member(v, "info");
     if (!info) return Err{missing("info")};
     TRY_ASSIGN(s.info, read_info(*info));
+    read_labels(v, s);
     return s;
 }
 

@@ -103,6 +103,7 @@ bool handle_paste(ThreatBoard& board, std::string_view text, const LookupService
     auto recognised = recognise_paste(text, board.store, board.store_index);
     if (!recognised) return false;
     board.board = std::move(*recognised);
+    note_paste(board.arrivals, board.board);
     DispatchInputs inputs;
     inputs.pilots.reserve(board.board.size());
     for (const auto& entry : board.board) {
@@ -119,11 +120,14 @@ bool handle_paste(ThreatBoard& board, std::string_view text, const LookupService
 }
 
 void rebuild_display_list(ThreatBoard& board) {
-    if (!board.pilots_changed->load()) return;
+    const bool arrivals_first = board.configuration.arrivals_first;
+    if (!board.pilots_changed->load() && arrivals_first == board.arrivals_first_shown) return;
     board.display_list.clear();
     board.display_list.reserve(board.board.size());
     for (const auto& entry : board.board) board.display_list.push_back(entry.second);
     sort_pilots(board.display_list, board.sort_key, board.sort_direction);
+    if (arrivals_first) put_arrivals_first(board.display_list, board.arrivals);
+    board.arrivals_first_shown = arrivals_first;
 }
 
 void save_all(ThreatBoard& board) {

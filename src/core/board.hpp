@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "arrivals.hpp"
 #include "caches.hpp"
 #include "configuration.hpp"
 #include "dispatch.hpp"
@@ -51,6 +52,8 @@ struct ThreatBoard {
     bool about_open = false;
     PropagationState propagation;
     StoreIndex store_index;  // follows `store` for recognition
+    PasteMemory arrivals;    // who came and went with the latest paste
+    bool arrivals_first_shown = false;  // the arrivals_first setting display_list was built with
 };
 
 // Loads the settings and the store files from `dir`; fails only when the default settings
@@ -64,7 +67,8 @@ void propagate_standings(ThreatBoard& board);
 // lookups start. Returns whether the paste was accepted.
 bool handle_paste(ThreatBoard& board, std::string_view text, const LookupServices& services);
 
-// Frame step 6: when pilots_changed is set, rebuild display_list from the board and sort it.
+// Frame step 6: when pilots_changed is set (or the arrivals_first setting changed), rebuild
+// display_list from the board and sort it; with arrivals_first the arrived pilots come first.
 void rebuild_display_list(ThreatBoard& board);
 
 // Writes the six files in order, each attempted whatever happened to the one before.

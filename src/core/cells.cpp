@@ -1,6 +1,8 @@
 #include "cells.hpp"
 
 #include <array>
+#include <cmath>
+#include <cstdlib>
 
 namespace vigilor {
 
@@ -64,6 +66,7 @@ RowValues row_values(const Pilot& pilot) {
 namespace {
 
 constexpr std::string_view EMPTY_MARK = "\u25A1";
+constexpr std::string_view ARRIVED_MARK = "\u25B2";
 
 struct KindText {
     std::string_view no_entry;   // tooltip without an entry
@@ -98,9 +101,9 @@ const std::optional<std::string>& kind_name(StandingKind kind, const Pilot& pilo
 
 }  // namespace
 
-std::vector<Mark> state_marks(const Pilot& pilot, const StandingsSummary& summary) {
+std::vector<Mark> state_marks(const Pilot& pilot, const StandingsSummary& summary, bool arrived) {
     std::vector<Mark> marks;
-    marks.reserve(5);
+    marks.reserve(6);
     if (pilot.syncd) {
         marks.push_back({"\u2714", colours::green, false,
                          {"\tsync\u2019d with zKill.\t", colours::light_green, colours::light_green}, {}});
@@ -116,10 +119,11 @@ std::vector<Mark> state_marks(const Pilot& pilot, const StandingsSummary& summar
         marks.push_back({"@", colours::light_yellow, true,
                          {"\tignored by standings\t", colours::light_blue, colours::light_blue}, {}});
     }
+    if (arrived) marks.push_back(arrived_mark());
     return marks;
 }
 
-MarkFaces state_mark_faces(const Pilot& pilot, const StandingsSummary& summary) {
+MarkFaces state_mark_faces(const Pilot& pilot, const StandingsSummary& summary, bool arrived) {
     MarkFaces faces;
     auto add = [&faces](std::string_view text, bool strong) { faces.items[faces.count++] = {text, strong}; };
     add(pilot.syncd ? "\u2714" : "\u2716", false);
@@ -129,11 +133,119 @@ MarkFaces state_mark_faces(const Pilot& pilot, const StandingsSummary& summary) 
         else if (kind == StandingKind::Personal || kind_name(kind, pilot)) add(EMPTY_MARK, kind_text(kind).empty_mark_strong);
     }
     if (summary.any_ignored()) add("@", true);
+    if (arrived) add(ARRIVED_MARK, true);
     return faces;
 }
 
 Mark cyno_mark() {
     return {"\u26A0", colours::orange, true, {"\tCYNO PILOT\t", colours::light_red, colours::orange}, {}};
+}
+
+Mark arrived_mark() {
+    return {std::string(ARRIVED_MARK), colours::arrival, true,
+            {"\tarrived since the last paste\t", colours::arrival, colours::arrival}, {}};
+}
+
+LabelMarks label_marks(const Pilot& pilot) {
+    LabelMarks marks;
+    auto add = [&marks](bool present, LabelKind kind) {
+        if (present) marks.items[marks.count++] = kind;
+    };
+    add(pilot.fc.has_value(), LabelKind::Fc);
+    add(pilot.bait.has_value(), LabelKind::Bait);
+    add(pilot.ganker_count.has_value(), LabelKind::Gank);
+    add(pilot.awox_count.has_value(), LabelKind::Awox);
+    add(pilot.cyno.has_value(), LabelKind::Cyno);
+    return marks;
+}
+
+std::string label_text(const Pilot& pilot, LabelKind kind) {
+    switch (kind) {
+        case LabelKind::Fc: return "FC";
+        case LabelKind::Bait: return "BAIT";
+        case LabelKind::Gank: return "GANK";
+        case LabelKind::Awox: return "AWOX";
+        case LabelKind::Cyno: return "CYNO\u00D7" + std::to_string(pilot.cyno ? pilot.cyno->count : 0);
+    }
+    return {};
+}
+
+Colour label_colour(LabelKind kind) {
+    switch (kind) {
+        case LabelKind::Fc: return colours::light_blue;
+        case LabelKind::Bait: return colours::yellow;
+        case LabelKind::Gank: return colours::light_red;
+        case LabelKind::Awox: return colours::orange;
+        case LabelKind::Cyno: return colours::violet;
+    }
+    return colours::white;
+}
+
+std::string label_tooltip(const Pilot& pilot, LabelKind kind) {
+    const auto n = [](uint64_t v) { return std::to_string(v); };
+    switch (kind) {
+        case LabelKind::Fc:
+            return "\tfleet commander (" + pilot.fc->level + "): score " + n(pilot.fc->number) +
+                   " over the last year\t";
+        case LabelKind::Bait:
+            return "\tbait (" + pilot.bait->level + "): " + n(pilot.bait->number) +
+                   " bait losses over the last year\t";
+        case LabelKind::Gank:
+            return "\tganker: " + n(*pilot.ganker_count) + " ganks over the last year\t";
+        case LabelKind::Awox:
+            return "\tawoxer: " + n(*pilot.awox_count) + " kills of own corporation members over the last year\t";
+        case LabelKind::Cyno:
+            return "\t" + n(pilot.cyno->count) + " losses with a cyno fitted over the last year (" +
+                   n(pilot.cyno->standard) + " standard, " + n(pilot.cyno->covert) + " covert, " +
+                   n(pilot.cyno->industrial) + " industrial)\t";
+    }
+    return {};
+}
+
+std::string collapsed_label_text(const Pilot& pilot, const LabelMarks& marks) {
+    if (marks.count == 0) return {};
+    std::string text = label_text(pilot, marks.items[0]);
+    if (marks.count > 1) text += "+" + std::to_string(marks.count - 1);
+    return text;
+}
+
+std::string security_text(double status) {
+    // One decimal, rounded half away from zero as the game shows it; never "-0.0".
+    const long tenths = std::lround(status * 10.0);
+    const long whole = std::labs(tenths);
+    std::string text = tenths < 0 ? "-" : "";
+    return text + std::to_string(whole / 10) + "." + std::to_string(whole % 10);
+}
+
+Colour security_colour(double status) {
+    struct Stop {
+        double at;
+        Colour colour;
+    };
+    static constexpr std::array<Stop, 6> STOPS = {{
+        {-10.0, {255, 0, 0}},
+        {-5.0, {255, 90, 0}},
+        {-2.0, {255, 165, 0}},
+        {0.0, {220, 220, 220}},
+        {2.5, {110, 180, 255}},
+        {5.0, {30, 80, 255}},
+    }};
+    if (!(status > STOPS.front().at)) return STOPS.front().colour;
+    for (size_t i = 1; i < STOPS.size(); ++i) {
+        if (status > STOPS[i].at) continue;
+        const Stop& a = STOPS[i - 1];
+        const Stop& b = STOPS[i];
+        const double t = (status - a.at) / (b.at - a.at);
+        auto mix = [t](uint8_t x, uint8_t y) { return static_cast<uint8_t>(std::lround(x + (y - x) * t)); };
+        return {mix(a.colour.r, b.colour.r), mix(a.colour.g, b.colour.g), mix(a.colour.b, b.colour.b)};
+    }
+    return STOPS.back().colour;
+}
+
+std::optional<Tooltip> pilot_tooltip(const Pilot& pilot) {
+    if (!pilot.sec_status) return std::nullopt;
+    const Colour colour = security_colour(*pilot.sec_status);
+    return Tooltip{"\tsecurity status " + security_text(*pilot.sec_status) + "\t", colour, colour};
 }
 
 MenuModel standings_menu(StandingKind kind, const Pilot& pilot, const StandingsSummary& summary) {
@@ -206,6 +318,12 @@ std::optional<ShipsCell> ships_cell(const Pilot& pilot) {
     cell.label = pilot.recent_ships.front().name;
     cell.lines.reserve(pilot.recent_ships.size());
     for (const Ship& s : pilot.recent_ships) cell.lines.push_back("\t> " + s.name + "\t");
+    if (pilot.ships_90_days) {
+        for (const RecentShip& s : *pilot.ships_90_days) {
+            const std::string times = s.appearances == 1 ? " time" : " times";
+            cell.lines_90_days.push_back("\t> " + s.name + " (" + std::to_string(s.appearances) + times + ")\t");
+        }
+    }
     return cell;
 }
 

@@ -28,6 +28,8 @@ inline constexpr Colour light_grey{220, 220, 220};
 inline constexpr Colour header_grey{160, 160, 160};
 inline constexpr Colour white{255, 255, 255};
 inline constexpr Colour purple{146, 52, 228};
+inline constexpr Colour arrival{64, 224, 208};  // the arrived mark and count
+inline constexpr Colour violet{200, 150, 255};
 }  // namespace colours
 
 // Addresses opened from the window.
@@ -75,8 +77,9 @@ struct Mark {
     bool operator==(const Mark&) const = default;
 };
 
-// The State cell's marks, left to right: sync, personal, corporation, alliance, ignored.
-std::vector<Mark> state_marks(const Pilot& pilot, const StandingsSummary& summary);
+// The State cell's marks, left to right: sync, personal, corporation, alliance, ignored, and
+// last the arrived mark when the pilot came with the latest paste.
+std::vector<Mark> state_marks(const Pilot& pilot, const StandingsSummary& summary, bool arrived = false);
 
 // The same marks' texts and weights alone, without allocating (for measuring every row).
 struct MarkFace {
@@ -84,11 +87,34 @@ struct MarkFace {
     bool strong = false;
 };
 struct MarkFaces {
-    std::array<MarkFace, 5> items;
+    std::array<MarkFace, 6> items;
     size_t count = 0;
 };
-MarkFaces state_mark_faces(const Pilot& pilot, const StandingsSummary& summary);
+MarkFaces state_mark_faces(const Pilot& pilot, const StandingsSummary& summary, bool arrived = false);
 Mark cyno_mark();
+Mark arrived_mark();
+
+// zKillboard's labels as short marks beside the pilot's name, in this order.
+enum class LabelKind : uint8_t { Fc, Bait, Gank, Awox, Cyno };
+struct LabelMarks {
+    std::array<LabelKind, 5> items;
+    size_t count = 0;
+};
+LabelMarks label_marks(const Pilot& pilot);
+std::string label_text(const Pilot& pilot, LabelKind kind);  // "FC", "BAIT", "CYNO×3"
+Colour label_colour(LabelKind kind);
+// What the label counts and over which time, with its tab padding.
+std::string label_tooltip(const Pilot& pilot, LabelKind kind);
+// Where space is short the marks collapse into one: the first one's text and "+" the others'
+// count ("FC+2"), in the first one's colour; a lone mark stays as it is.
+std::string collapsed_label_text(const Pilot& pilot, const LabelMarks& marks);
+
+// Security status as the game writes it ("-2.3", "5.0") and in the game's colours, from
+// red at -10 to blue at 5.
+std::string security_text(double status);
+Colour security_colour(double status);
+// The pilot's tooltip; none while the security status is not known.
+std::optional<Tooltip> pilot_tooltip(const Pilot& pilot);
 
 // The standings menu of one kind for this pilot.
 struct MenuModel {
@@ -126,9 +152,11 @@ std::optional<std::string> pilot_link(const Pilot& pilot);
 
 // Last Ships: the first ship's name and the tooltip's lines; none when the list is empty.
 inline constexpr std::string_view SHIPS_HEADING = "\tRecent Ships\t";
+inline constexpr std::string_view SHIPS_90_DAYS_HEADING = "\tLast 90 days on zKill\t";
 struct ShipsCell {
     std::string label;
     std::vector<std::string> lines;  // "\t> Rifter\t"
+    std::vector<std::string> lines_90_days;  // "\t> Rifter (12 times)\t"
 };
 std::optional<ShipsCell> ships_cell(const Pilot& pilot);
 

@@ -32,6 +32,7 @@ struct Configuration {
     bool column_seen = true;
     bool column_corp = true;
     bool column_alliance = true;
+    bool arrivals_first = false;  // pilots who arrived with the latest paste head the table
 
     bool operator==(const Configuration&) const = default;
 };
@@ -40,7 +41,7 @@ inline constexpr std::string_view CONFIG_FILE = "threat.conf";
 
 Configuration default_configuration();
 
-// Parses the text of "threat.conf" (object or 20-element array form); none when unreadable.
+// Parses the text of "threat.conf" (object form, or the 20-element array of the original keys); none when unreadable.
 std::optional<Configuration> parse_configuration(std::string_view text);
 // The exact pretty text written to "threat.conf".
 std::string configuration_text(const Configuration& config);

@@ -18,6 +18,29 @@ struct Ship {
     bool operator==(const Ship&) const = default;
 };
 
+// zKillboard's labels, computed by zKillboard once a day over the last year.
+struct CynoLabel {  // losses with a cynosural field module fitted
+    uint64_t count = 0;
+    uint64_t standard = 0;
+    uint64_t covert = 0;
+    uint64_t industrial = 0;
+    bool operator==(const CynoLabel&) const = default;
+};
+
+struct LevelLabel {  // fc (level, score) and bait (level, count)
+    std::string level;  // "low", "medium" or "high"
+    uint64_t number = 0;
+    bool operator==(const LevelLabel&) const = default;
+};
+
+// One ship type of the last 90 days on zKillboard, with how often the pilot appeared in it.
+struct RecentShip {
+    uint64_t eve_id = 0;
+    std::string name;  // the decimal type id when the name was not known
+    uint64_t appearances = 0;
+    bool operator==(const RecentShip&) const = default;
+};
+
 struct Pilot {
     std::string name;
     uint64_t eve_id = 0;
@@ -39,6 +62,14 @@ struct Pilot {
     uint64_t gang_size = 0;
     uint8_t gang_ratio = 0;
     std::vector<Ship> recent_ships;
+    // Written with the statistics; absent means not known (or not given by zKillboard).
+    std::optional<CynoLabel> cyno;
+    std::optional<LevelLabel> fc;
+    std::optional<LevelLabel> bait;
+    std::optional<uint64_t> ganker_count;
+    std::optional<uint64_t> awox_count;
+    std::optional<std::vector<RecentShip>> ships_90_days;
+    std::optional<double> sec_status;
 
     bool operator==(const Pilot&) const = default;
 };

@@ -1,5 +1,6 @@
 // pilots.json: the array of every known pilot.
 #include <array>
+#include <charconv>
 #include <iterator>
 
 #include "atomic_file.hpp"
@@ -17,12 +18,14 @@ using store_json::read_members;
 enum Field : unsigned {
     NAME, EVE_ID, CORP_ID, CORP_TICKER, CORP_NAME, ALLIANCE_NAME, ALLIANCE_TICKER, ALLIANCE_ID,
     SYNCD, LAST_SYNC, IS_CYNO, KILLS, LOSSES, DANGER_RATIO, LAST_SEEN, LAST_SEEN_OLD, STANDING,
-    GANG_SIZE, GANG_RATIO, RECENT_SHIPS, FIELD_COUNT
+    GANG_SIZE, GANG_RATIO, RECENT_SHIPS, CYNO, FC, BAIT, GANKER_COUNT, AWOX_COUNT, SHIPS_90_DAYS,
+    SEC_STATUS, FIELD_COUNT
 };
 constexpr std::array<std::string_view, FIELD_COUNT> FIELD_NAMES = {
     "name", "eve_id", "corp_id", "corp_ticker", "corp_name", "alliance_name", "alliance_ticker",
     "alliance_id", "syncd", "last_sync", "is_cyno", "kills", "losses", "danger_ratio", "last_seen",
-    "last_seen_old", "standing", "gang_size", "gang_ratio", "recent_ships"};
+    "last_seen_old", "standing", "gang_size", "gang_ratio", "recent_ships", "cyno", "fc", "bait",
+    "ganker_count", "awox_count", "ships_90_days", "sec_status"};
 
 constexpr uint64_t bit(Field f) { return uint64_t{1} << f; }
 constexpr uint64_t REQUIRED = bit(NAME) | bit(EVE_ID) | bit(CORP_ID) | bit(ALLIANCE_ID) |
@@ -31,6 +34,10 @@ constexpr uint64_t REQUIRED = bit(NAME) | bit(EVE_ID) | bit(CORP_ID) | bit(ALLIA
 
 constexpr std::array<std::string_view, 2> TIMESTAMP_KEYS = {"secs_since_epoch", "nanos_since_epoch"};
 constexpr std::array<std::string_view, 2> SHIP_KEYS = {"eve_id", "name"};
+constexpr std::array<std::string_view, 4> CYNO_KEYS = {"count", "standard", "covert", "industrial"};
+constexpr std::array<std::string_view, 2> FC_KEYS = {"level", "score"};
+constexpr std::array<std::string_view, 2> BAIT_KEYS = {"level", "count"};
+constexpr std::array<std::string_view, 3> SHIP_90_KEYS = {"eve_id", "name", "appearances"};
 
 void read_timestamp(Reader& r, Timestamp& t) {
     auto seen = read_members(r, TIMESTAMP_KEYS, [&](int index) {
@@ -100,6 +107,67 @@ void read_ships(Reader& r, std::vector<Ship>& out) {
     out.assign(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
 }
 
+// The labels are optional keys after the original twenty: missing or null reads as absent,
+// and each of their own members is required.
+void read_cyno(Reader& r, std::optional<CynoLabel>& out) {
+    if (r.null_here()) return out.reset();
+    CynoLabel& label = out.emplace();
+    auto seen = read_members(r, CYNO_KEYS, [&](int index) {
+        const uint64_t n = read_bounded(r, UINT64_MAX).value_or(0);
+        switch (index) {
+            case 0: label.count = n; break;
+            case 1: label.standard = n; break;
+            case 2: label.covert = n; break;
+            default: label.industrial = n; break;
+        }
+    });
+    if (!seen.has_all(0b1111)) r.fail();
+}
+
+void read_level_label(Reader& r, std::optional<LevelLabel>& out, const std::array<std::string_view, 2>& keys) {
+    if (r.null_here()) return out.reset();
+    LevelLabel& label = out.emplace();
+    auto seen = read_members(r, keys, [&](int index) {
+        if (index == 1) {
+            label.number = read_bounded(r, UINT64_MAX).value_or(0);
+        } else if (auto s = r.string()) {
+            label.level = std::move(*s);
+        }
+    });
+    if (!seen.has_all(0b11)) r.fail();
+}
+
+void read_ships_90_days(Reader& r, std::optional<std::vector<RecentShip>>& out) {
+    if (r.null_here()) return out.reset();
+    out.emplace();
+    if (!r.begin_array()) return;
+    while (r.next_element()) {
+        RecentShip& ship = out->emplace_back();
+        auto seen = read_members(r, SHIP_90_KEYS, [&](int index) {
+            if (index == 1) {
+                if (auto s = r.string()) ship.name = std::move(*s);
+            } else {
+                (index == 0 ? ship.eve_id : ship.appearances) = read_bounded(r, UINT64_MAX).value_or(0);
+            }
+        });
+        if (!seen.has_all(0b111)) r.fail();
+        if (r.failed()) return;
+    }
+}
+
+// The security status is a decimal, kept as its shortest exact text ("-2.35"): the store's
+// reader takes unsigned integers only, and the text reads back to the same double.
+void read_sec_status(Reader& r, std::optional<double>& out) {
+    if (r.null_here()) return out.reset();
+    const auto text = r.string();
+    if (!text) return;
+    double value = 0;
+    const char* end = text->data() + text->size();
+    const auto [ptr, ec] = std::from_chars(text->data(), end, value);
+    if (ec != std::errc() || ptr != end || !(value >= -10.0 && value <= 5.0)) return r.fail();
+    out = value;
+}
+
 void read_field(Reader& r, Pilot& p, int index) {
     switch (static_cast<Field>(index)) {
         case NAME: if (auto s = r.string()) p.name = std::move(*s); break;
@@ -128,6 +196,13 @@ void read_field(Reader& r, Pilot& p, int index) {
         case GANG_SIZE: p.gang_size = read_bounded(r, UINT64_MAX).value_or(0); break;
         case GANG_RATIO: p.gang_ratio = static_cast<uint8_t>(read_bounded(r, 0xFF).value_or(0)); break;
         case RECENT_SHIPS: read_ships(r, p.recent_ships); break;
+        case CYNO: read_cyno(r, p.cyno); break;
+        case FC: read_level_label(r, p.fc, FC_KEYS); break;
+        case BAIT: read_level_label(r, p.bait, BAIT_KEYS); break;
+        case GANKER_COUNT: read_optional_number(r, p.ganker_count, UINT64_MAX); break;
+        case AWOX_COUNT: read_optional_number(r, p.awox_count, UINT64_MAX); break;
+        case SHIPS_90_DAYS: read_ships_90_days(r, p.ships_90_days); break;
+        case SEC_STATUS: read_sec_status(r, p.sec_status); break;
         case FIELD_COUNT: break;
     }
 }
@@ -161,6 +236,53 @@ void write_optional_number(Writer& w, const std::optional<T>& n) {
         w.u64(*n);
     } else {
         w.null();
+    }
+}
+
+void write_level_label(Writer& w, const LevelLabel& label, const std::array<std::string_view, 2>& keys) {
+    w.begin_object();
+    w.key(keys[0]);
+    w.string(label.level);
+    w.key(keys[1]);
+    w.u64(label.number);
+    w.end_object();
+}
+
+// The labels follow the original twenty keys, each written only when known, so that a pilot
+// without them is written exactly as before.
+void write_labels(Writer& w, const Pilot& p) {
+    auto key = [&](Field f) { w.key(FIELD_NAMES[f]); };
+    if (p.cyno) {
+        const std::array<uint64_t, 4> counts = {p.cyno->count, p.cyno->standard, p.cyno->covert, p.cyno->industrial};
+        key(CYNO), w.begin_object();
+        for (size_t i = 0; i < counts.size(); ++i) {
+            w.key(CYNO_KEYS[i]);
+            w.u64(counts[i]);
+        }
+        w.end_object();
+    }
+    if (p.fc) key(FC), write_level_label(w, *p.fc, FC_KEYS);
+    if (p.bait) key(BAIT), write_level_label(w, *p.bait, BAIT_KEYS);
+    if (p.ganker_count) key(GANKER_COUNT), w.u64(*p.ganker_count);
+    if (p.awox_count) key(AWOX_COUNT), w.u64(*p.awox_count);
+    if (p.ships_90_days) {
+        key(SHIPS_90_DAYS), w.begin_array();
+        for (const RecentShip& ship : *p.ships_90_days) {
+            w.begin_object();
+            w.key(SHIP_90_KEYS[0]);
+            w.u64(ship.eve_id);
+            w.key(SHIP_90_KEYS[1]);
+            w.string(ship.name);
+            w.key(SHIP_90_KEYS[2]);
+            w.u64(ship.appearances);
+            w.end_object();
+        }
+        w.end_array();
+    }
+    if (p.sec_status) {
+        std::array<char, 32> text{};
+        const auto result = std::to_chars(text.data(), text.data() + text.size(), *p.sec_status);
+        key(SEC_STATUS), w.string(std::string_view(text.data(), static_cast<size_t>(result.ptr - text.data())));
     }
 }
 
@@ -213,6 +335,7 @@ void write_pilot(Writer& w, const Pilot& p) {
         w.end_object();
     }
     w.end_array();
+    write_labels(w, p);
     w.end_object();
 }
 

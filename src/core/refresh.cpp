@@ -108,6 +108,39 @@ Ship ship_named(HttpClient& http, const Endpoints& ep, Locked<ShipMap>& ships, u
     return Ship{type_id, answer->name};
 }
 
+// The ships of the last 90 days are stored with the statistics under their type ids; their
+// names come from the ship map, which the kills step below has just filled for the ships
+// the pilot flew. Three short steps: the ids, the map, the pilot. Names not in the map stay
+// the decimal type id until a later refresh finds them there.
+void name_ships_90_days(const PilotHandle& pilot, Locked<ShipMap>& ships) {
+    std::vector<uint64_t> ids;
+    {
+        auto p = pilot->read();
+        if (!p->ships_90_days) return;
+        for (const RecentShip& s : *p->ships_90_days) ids.push_back(s.eve_id);
+    }
+    if (ids.empty()) return;
+    std::vector<std::optional<std::string>> names(ids.size());
+    {
+        auto map = ships.read();
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (auto it = map->find(ids[i]); it != map->end()) names[i] = it->second;
+    }
+    auto p = pilot->write();
+    if (!p->ships_90_days) return;
+    for (size_t i = 0; i < ids.size() && i < p->ships_90_days->size(); ++i) {
+        RecentShip& ship = (*p->ships_90_days)[i];
+        if (ship.eve_id == ids[i] && names[i]) ship.name = std::move(*names[i]);
+    }
+}
+
+std::optional<std::vector<RecentShip>> ships_with_id_names(std::optional<std::vector<RecentShip>> ships) {
+    if (ships)
+        for (RecentShip& s : *ships)
+            if (s.name.empty()) s.name = std::to_string(s.eve_id);
+    return ships;
+}
+
 }  // namespace
 
 bool refresh_due(bool syncd, Timestamp last_sync, Timestamp now) {
@@ -149,6 +182,13 @@ bool refresh_statistics(HttpClient& http, const Endpoints& ep, const PilotHandle
         p->danger_ratio = stats->dangerRatio.value_or(0);
         p->syncd = true;
         p->gang_ratio = stats->gangRatio.value_or(0);
+        p->cyno = stats->cyno;
+        p->fc = stats->fc;
+        p->bait = stats->bait;
+        p->ganker_count = stats->gankerCount;
+        p->awox_count = stats->awoxCount;
+        p->ships_90_days = ships_with_id_names(std::move(stats->recentShips));
+        p->sec_status = stats->info.secStatus;
         need_corp = !p->corp_name.has_value();
         need_alliance = !p->alliance_name.has_value();
     }
@@ -169,6 +209,7 @@ void refresh_recent(HttpClient& http, const Endpoints& ep, const PilotHandle& pi
 
     const auto kills = fetch_recent(http, ep, pilot, RefList::Kills, "zkillreferror1: ", killmails);
     if (kills.empty()) {
+        name_ships_90_days(pilot, *ships);
         pilots_changed->store(true);
         return;
     }
@@ -180,6 +221,7 @@ void refresh_recent(HttpClient& http, const Endpoints& ep, const PilotHandle& pi
             if (attacker.character_id == eve_id && attacker.ship_type_id)
                 recent.push_back(ship_named(http, ep, *ships, *attacker.ship_type_id));
     pilot->write()->recent_ships = std::move(recent);
+    name_ships_90_days(pilot, *ships);
     pilots_changed->store(true);
 }
 

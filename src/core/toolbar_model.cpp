@@ -14,6 +14,25 @@ std::array<ToolbarLabel, 4> toolbar_counts(const ThreatBoard& board) {
     }};
 }
 
+std::optional<std::array<ToolbarLabel, 2>> arrival_counts(const ThreatBoard& board) {
+    const PasteMemory& memory = board.arrivals;
+    if (!memory.compared) return std::nullopt;
+    return std::array<ToolbarLabel, 2>{{
+        {"\u25B2 " + std::to_string(memory.arrived.size()) + " arrived", colours::arrival},
+        {"\u25BC " + std::to_string(memory.departed.size()) + " left", colours::light_grey},
+    }};
+}
+
+std::vector<ToolbarLabel> departure_lines(const ThreatBoard& board) {
+    std::vector<ToolbarLabel> lines;
+    lines.reserve(board.arrivals.departed.size());
+    for (const PilotHandle& pilot : board.arrivals.departed) {
+        auto p = pilot->read();
+        lines.push_back({"\t" + p->name + "\t", danger_colour(p->danger_ratio.value_or(0))});
+    }
+    return lines;
+}
+
 const std::array<SettingSwitch, 9>& column_switches() {
     static const std::array<SettingSwitch, 9> SWITCHES = {{
         {"State\t", &Configuration::column_state},
@@ -29,17 +48,21 @@ const std::array<SettingSwitch, 9>& column_switches() {
     return SWITCHES;
 }
 
-const std::array<SettingSwitch, 4>& config_switches() {
-    static const std::array<SettingSwitch, 4> SWITCHES = {{
+const std::array<SettingSwitch, 5>& config_switches() {
+    static const std::array<SettingSwitch, 5> SWITCHES = {{
         {"Enable multi-threading for api requests.\t", &Configuration::multi_threaded},
         {"Transparent Window", &Configuration::transparent},
         {"Show ignored standings.", &Configuration::show_ignored},
         {"Use tickers.", &Configuration::use_ticker_names},
+        {"arrivals first", &Configuration::arrivals_first},
     }};
     return SWITCHES;
 }
 
-void clear_board(ThreatBoard& board) { board.board.clear(); }
+void clear_board(ThreatBoard& board) {
+    board.board.clear();
+    forget_comparison(board.arrivals);
+}
 
 bool flip_on_top(Configuration& config) {
     config.on_top = !config.on_top;

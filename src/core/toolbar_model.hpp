@@ -2,7 +2,9 @@
 // The toolbar's texts and colours and the settings its two popups switch.
 #include <array>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "board.hpp"
 #include "colour.hpp"
@@ -30,15 +32,24 @@ struct ToolbarLabel {
 // The four counts: rendered (board), ignored (hidden_count), known (store), standings.
 std::array<ToolbarLabel, 4> toolbar_counts(const ThreatBoard& board);
 
+// After a paste compared with the one before it: "▲ N arrived" and "▼ M left"; none after
+// the first paste of a run or after "➖ Clear".
+std::optional<std::array<ToolbarLabel, 2>> arrival_counts(const ThreatBoard& board);
+// The departures tooltip: its heading, then one line per pilot who left, in name order and in
+// the pilot's danger colour (each pilot read under its own lock, one at a time).
+inline constexpr std::string_view DEPARTURES_HEADING = "\tLeft since the last paste\t";
+std::vector<ToolbarLabel> departure_lines(const ThreatBoard& board);
+
 // A check box of the column menu or the configuration popup, bound to one setting.
 struct SettingSwitch {
     std::string_view label;
     bool Configuration::*setting;
 };
 const std::array<SettingSwitch, 9>& column_switches();
-const std::array<SettingSwitch, 4>& config_switches();
+const std::array<SettingSwitch, 5>& config_switches();
 
-// "➖ Clear": empties the board; the pilots stay in the store.
+// "➖ Clear": empties the board; the pilots stay in the store, and the board of the latest
+// paste stays remembered for the next paste's arrivals and departures.
 void clear_board(ThreatBoard& board);
 // Flips on_top and returns the window level to ask for (true: always on top).
 bool flip_on_top(Configuration& config);

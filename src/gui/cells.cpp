@@ -45,11 +45,36 @@ void draw_mark(RowContext& row, const Mark& mark) {
 }
 
 void draw_state(RowContext& row) {
-    const std::vector<Mark> marks = state_marks(row.pilot, row.values.summary);
+    const std::vector<Mark> marks = state_marks(row.pilot, row.values.summary, row.arrived);
     for (size_t i = 0; i < marks.size(); ++i) {
         if (i) ImGui::SameLine();
         draw_mark(row, marks[i]);
         if (row.view.record_widget) widgets::record(row.view, widget_id("mark", row.pilot) + ":" + std::to_string(i));
+    }
+}
+
+// zKillboard's labels after the name: one mark each, or one mark for all where space is short.
+void draw_labels(RowContext& row) {
+    const LabelMarks marks = label_marks(row.pilot);
+    if (marks.count == 0) return;
+    ImFont* font = row.view.fonts.strong;
+    if (row.collapse_labels && marks.count > 1) {
+        ImGui::SameLine();
+        widgets::label(collapsed_label_text(row.pilot, marks), label_colour(marks.items[0]), font);
+        if (row.view.record_widget) widgets::record(row.view, widget_id("labels", row.pilot));
+        if (!widgets::begin_tooltip(row.view, label_colour(marks.items[0]))) return;
+        for (size_t i = 0; i < marks.count; ++i)
+            widgets::label(label_tooltip(row.pilot, marks.items[i]), label_colour(marks.items[i]));
+        widgets::end_tooltip();
+        return;
+    }
+    for (size_t i = 0; i < marks.count; ++i) {
+        const LabelKind kind = marks.items[i];
+        const Colour colour = label_colour(kind);
+        ImGui::SameLine();
+        widgets::label(label_text(row.pilot, kind), colour, font);
+        if (row.view.record_widget) widgets::record(row.view, widget_id("label", row.pilot) + ":" + std::to_string(i));
+        if (ImGui::IsItemHovered()) widgets::tooltip(row.view, Tooltip{label_tooltip(row.pilot, kind), colour, colour});
     }
 }
 
@@ -63,11 +88,18 @@ void draw_pilot(RowContext& row) {
     }
     widgets::label(row.pilot.name, row.values.colour);
     if (row.view.record_widget) widgets::record(row.view, widget_id("name", row.pilot));
-    if (!ImGui::IsItemHovered()) return;
-    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
-        if (auto address = pilot_link(row.pilot); address && row.view.open_link) row.view.open_link(*address);
+    if (ImGui::IsItemHovered()) {
+        if (const auto tip = pilot_tooltip(row.pilot)) {
+            ViewContext keep_hand = row.view;  // the name keeps its pointing hand
+            keep_hand.request_help_cursor = nullptr;
+            widgets::tooltip(keep_hand, *tip);
+        }
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+            if (auto address = pilot_link(row.pilot); address && row.view.open_link) row.view.open_link(*address);
+        }
     }
+    draw_labels(row);
 }
 
 void draw_ships(RowContext& row) {
@@ -78,6 +110,11 @@ void draw_ships(RowContext& row) {
     widgets::label(SHIPS_HEADING, palette::light_green, row.view.fonts.strong);
     ImGui::Separator();
     for (const std::string& line : cell->lines) ImGui::TextUnformatted(line.c_str());
+    if (!cell->lines_90_days.empty()) {
+        ImGui::Separator();
+        widgets::label(SHIPS_90_DAYS_HEADING, palette::light_green, row.view.fonts.strong);
+        for (const std::string& line : cell->lines_90_days) ImGui::TextUnformatted(line.c_str());
+    }
     widgets::end_tooltip();
 }
 
@@ -113,21 +150,30 @@ void draw_cell(Column column, RowContext& row) {
     }
 }
 
-void measure_row(const Pilot& p, const RowValues& v, bool use_ticker_names, bool column_state, Timestamp now,
-                 const Fonts& fonts, ColumnWidths& widest) {
+void measure_row(const Pilot& p, const RowValues& v, const RowLayout& layout, const Fonts& fonts,
+                 ColumnWidths& widest, float& widest_collapsed_pilot) {
+    const bool use_ticker_names = layout.use_ticker_names;
+    const Timestamp now = layout.now;
     auto grow = [&widest](Column c, float w) {
         float& slot = widest[static_cast<size_t>(c)];
         slot = std::max(slot, w);
     };
     float state = 0;
-    const MarkFaces marks = state_mark_faces(p, v.summary);
+    const MarkFaces marks = state_mark_faces(p, v.summary, layout.arrived);
     for (size_t i = 0; i < marks.count; ++i)
         state += widgets::text_width(marks.items[i].text, mark_font(fonts, marks.items[i].strong));
     grow(Column::State, state + CELL_SPACING_X * static_cast<float>(marks.count - 1));
     float pilot = widgets::text_width(p.name);
-    if (!column_state) pilot += PILOT_GAP;
+    if (!layout.column_state) pilot += PILOT_GAP;
     if (p.is_cyno) pilot += widgets::text_width(cyno_mark().text, fonts.strong) + CELL_SPACING_X;
+    float collapsed = pilot;
+    if (const LabelMarks labels = label_marks(p); labels.count > 0) {
+        for (size_t i = 0; i < labels.count; ++i)
+            pilot += CELL_SPACING_X + widgets::text_width(label_text(p, labels.items[i]), fonts.strong);
+        collapsed += CELL_SPACING_X + widgets::text_width(collapsed_label_text(p, labels), fonts.strong);
+    }
     grow(Column::Pilot, pilot);
+    widest_collapsed_pilot = std::max(widest_collapsed_pilot, collapsed);
     grow(Column::Eff, widgets::text_width(efficiency_text(v.danger)));
     grow(Column::Kills, widgets::text_width(std::to_string(v.kills)));
     grow(Column::Losses, widgets::text_width(std::to_string(v.losses)));

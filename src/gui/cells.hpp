@@ -19,6 +19,8 @@ struct RowContext {
     bool use_ticker_names = true;
     bool column_state = true;
     Timestamp now;
+    bool arrived = false;          // came with the latest paste
+    bool collapse_labels = false;  // the label marks beside the name show as one
     std::optional<StandingChoice> choice;  // what a standings menu asked for, applied after the row
 };
 
@@ -29,9 +31,16 @@ inline constexpr float PILOT_GAP = 4.0f;  // before the name when the State colu
 
 void draw_cell(Column column, RowContext& row);
 
-// The width of each cell's content, by column, for the fitting of the columns.
+// The width of each cell's content, by column, for the fitting of the columns; and the
+// Pilot cell's width with its label marks collapsed into one.
 using ColumnWidths = std::array<float, 10>;
-void measure_row(const Pilot& pilot, const RowValues& values, bool use_ticker_names, bool column_state,
-                 Timestamp now, const Fonts& fonts, ColumnWidths& widest);
+struct RowLayout {
+    bool use_ticker_names = true;
+    bool column_state = true;
+    bool arrived = false;
+    Timestamp now;
+};
+void measure_row(const Pilot& pilot, const RowValues& values, const RowLayout& layout, const Fonts& fonts,
+                 ColumnWidths& widest, float& widest_collapsed_pilot);
 
 }  // namespace vigilor

@@ -21,6 +21,7 @@ constexpr float ROW_HEIGHT = 20.0f;
 struct Pass {
     std::vector<const PilotHandle*> drawn;
     ColumnWidths widest{};
+    float widest_collapsed_pilot = 0;  // the Pilot column with every row's label marks as one
     uint64_t hidden = 0;
 };
 
@@ -36,7 +37,8 @@ Pass survey(const ThreatBoard& board, const ViewContext& view, Timestamp now) {
             continue;
         }
         pass.drawn.push_back(&handle);
-        measure_row(*pilot, values, cfg.use_ticker_names, cfg.column_state, now, view.fonts, pass.widest);
+        const RowLayout layout{cfg.use_ticker_names, cfg.column_state, has_arrived(board.arrivals, handle), now};
+        measure_row(*pilot, values, layout, view.fonts, pass.widest, pass.widest_collapsed_pilot);
     }
     return pass;
 }
@@ -102,22 +104,36 @@ void draw_header(ThreatBoard& board, const ViewContext& view, const std::vector<
 void draw_table(ThreatBoard& board, const ViewContext& view) {
     const Configuration& cfg = board.configuration;
     const Timestamp now = Timestamp::now();
-    const Pass pass = survey(board, view, now);
+    Pass pass = survey(board, view, now);
     board.hidden_count = pass.hidden;
 
     const std::vector<ColumnInfo> columns = present_columns(cfg);
     std::vector<std::string> headers;
     for (const ColumnInfo& c : columns) headers.push_back(header_text(c, board.sort_key, board.sort_direction));
-    const std::vector<float> needed = needed_widths(columns, headers, pass.widest);
+    std::vector<float> needed = needed_widths(columns, headers, pass.widest);
 
     ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, palette::to_imgui(scroll_track_colour(cfg.transparent)));
     ImGui::BeginChild("pilot-table", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(CELL_SPACING_X, CELL_SPACING_Y));
 
     const ImGuiStyle& style = ImGui::GetStyle();
-    float total = 0;
-    for (float w : needed) total += w + style.CellPadding.x * 3.0f + 1.0f;
-    const float width = std::max(ImGui::GetContentRegionAvail().x, total);
+    auto total_of = [&style](const std::vector<float>& widths) {
+        float total = 0;
+        for (float w : widths) total += w + style.CellPadding.x * 3.0f + 1.0f;
+        return total;
+    };
+    float total = total_of(needed);
+    // Where the label marks beside the names would make the table wider than the panel,
+    // each row shows them as one mark.
+    const float available = ImGui::GetContentRegionAvail().x;
+    bool collapse_labels = false;
+    if (total > available && pass.widest_collapsed_pilot < pass.widest[static_cast<size_t>(Column::Pilot)]) {
+        collapse_labels = true;
+        pass.widest[static_cast<size_t>(Column::Pilot)] = pass.widest_collapsed_pilot;
+        needed = needed_widths(columns, headers, pass.widest);
+        total = total_of(needed);
+    }
+    const float width = std::max(available, total);
     const ImGuiTableFlags flags = ImGuiTableFlags_Resizable | ImGuiTableFlags_NoSavedSettings | ImGuiTableFlags_NoClip;
     if (ImGui::BeginTable("pilots", static_cast<int>(columns.size()), flags, ImVec2(width, 0.0f))) {
         setup_columns(columns, needed);
@@ -136,7 +152,8 @@ void draw_table(ThreatBoard& board, const ViewContext& view) {
                 if (i % 2 == 0) ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg0, stripe);
                 row_tops.push_back(ImGui::GetCurrentTable()->RowPosY1);
                 ImGui::PushID(handle.get());
-                RowContext row{view, *pilot, values, cfg.use_ticker_names, cfg.column_state, now, std::nullopt};
+                RowContext row{view, *pilot, values, cfg.use_ticker_names, cfg.column_state, now,
+                               has_arrived(board.arrivals, handle), collapse_labels, std::nullopt};
                 for (size_t c = 0; c < columns.size(); ++c) {
                     ImGui::TableSetColumnIndex(static_cast<int>(c));
                     draw_cell(columns[c].id, row);

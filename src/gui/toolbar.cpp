@@ -71,6 +71,23 @@ void config_popup(ThreatBoard& board, const ViewContext& view) {
     ImGui::EndPopup();
 }
 
+// "▲ N arrived" and "▼ M left"; hovering the departures lists who left.
+void arrivals(const ThreatBoard& board, const ViewContext& view) {
+    const auto counts = arrival_counts(board);
+    if (!counts) return;
+    ImGui::SameLine();
+    widgets::label((*counts)[0].text, (*counts)[0].colour);
+    widgets::record(view, "toolbar:arrived");
+    ImGui::SameLine();
+    widgets::label((*counts)[1].text, (*counts)[1].colour);
+    widgets::record(view, "toolbar:left");
+    if (board.arrivals.departed.empty() || !widgets::begin_tooltip(view, palette::light_grey)) return;
+    widgets::label(DEPARTURES_HEADING, palette::light_grey, view.fonts.strong);
+    ImGui::Separator();
+    for (const ToolbarLabel& line : departure_lines(board)) widgets::label(line.text, line.colour);
+    widgets::end_tooltip();
+}
+
 }  // namespace
 
 void draw_toolbar(ThreatBoard& board, const ViewContext& view) {
@@ -101,6 +118,7 @@ void draw_toolbar(ThreatBoard& board, const ViewContext& view) {
         first = false;
         widgets::label(count.text, count.colour);
     }
+    arrivals(board, view);
 }
 
 }  // namespace vigilor

@@ -31,6 +31,29 @@ TEST(ConfigurationText, WrittenFormIsExact) {
     EXPECT_EQ(parse_configuration(golden("threat_position.conf")), positioned());
 }
 
+// "arrivals_first" follows the original twenty keys; a file written before it existed reads
+// with it off, and the twenty-value array form stays twenty values.
+TEST(ConfigurationText, ArrivalsFirstIsAnOptionalKeyAfterTheOriginalTwenty) {
+    const std::string base = golden("threat_position.conf");
+    const std::string before = replaced(base, ",\n  \"arrivals_first\": false", "");
+    EXPECT_EQ(parse_configuration(before), positioned());
+
+    Configuration on = positioned();
+    on.arrivals_first = true;
+    const std::string text = configuration_text(on);
+    EXPECT_EQ(text, replaced(base, R"("arrivals_first": false)", R"("arrivals_first": true)"));
+    EXPECT_EQ(parse_configuration(text), on);
+
+    for (const char* bad : {"null", "1", "\"true\""})
+        EXPECT_FALSE(parse_configuration(replaced(base, "false\n}", std::string(bad) + "\n}"))) << bad;
+    EXPECT_FALSE(parse_configuration(replaced(base, "\n}", ",\n  \"arrivals_first\": true\n}")));  // given twice
+
+    const auto array_form = parse_configuration(
+        "[null, 720, 200, true, true, true, true, true, true, false, true, true, true, true, true, true, true, true, true, true]");
+    ASSERT_TRUE(array_form);
+    EXPECT_EQ(*array_form, default_configuration());
+}
+
 TEST(ConfigurationText, AcceptedForms) {
     const std::string base = golden("threat_default.conf");
     // Members in any order, unknown keys, start_position missing, compact white space.

@@ -42,6 +42,19 @@ Pilot full_pilot() {
     return p;
 }
 
+// zKillboard's labels and the security status, the keys after the original twenty.
+Pilot labelled_pilot() {
+    Pilot p = full_pilot();
+    p.cyno = CynoLabel{7, 4, 2, 1};
+    p.fc = LevelLabel{"high", 61};
+    p.bait = LevelLabel{"low", 5};
+    p.ganker_count = 14;
+    p.awox_count = 2;
+    p.ships_90_days = std::vector<RecentShip>{{11176, "Crow", 12}, {587, "587", 1}};
+    p.sec_status = -2.35;
+    return p;
+}
+
 Pilot fresh_pilot() {
     Pilot p;
     p.name = "Brin Tal";
@@ -60,6 +73,41 @@ TEST(StoreGolden, PilotsAreWrittenInNameOrderExactly) {
     ASSERT_TRUE(save_pilots(dir.path(), store));
     EXPECT_EQ(dir.read("pilots.json"), golden("pilots_store.json"));
     EXPECT_EQ(pilots_text({}), golden("pilots_empty.json"));
+}
+
+TEST(StoreGolden, LabelsFollowTheOriginalKeysAndReadBack) {
+    Pilot fresh = fresh_pilot();
+    fresh.ships_90_days = std::vector<RecentShip>{};  // known: no ship in 90 days
+    fresh.sec_status = 5.0;
+    const std::vector<Pilot> pilots = {labelled_pilot(), fresh};
+    EXPECT_EQ(pilots_text(pilots), golden("pilots_labels.json"));
+    EXPECT_EQ(parse_pilots(golden("pilots_labels.json")), pilots);
+    // A pilot without them is written exactly as before they existed.
+    EXPECT_EQ(pilots_text({full_pilot(), fresh_pilot()}), golden("pilots_store.json"));
+}
+
+TEST(StoreRead, LabelVariants) {
+    const std::string base = golden("pilots_labels.json");
+    const std::pair<std::string, std::string> accepted[] = {
+        {R"("awox_count": 2,)", R"("awox_count": null,)"},
+        {R"("sec_status": "-2.35")", R"("sec_status": null)"},
+        {R"("sec_status": "-2.35")", R"("sec_status": "-10")"},
+        {R"("level": "high",)", R"("level": "high", "monitorAppearances": 3,)"},
+    };
+    for (const auto& [from, to] : accepted) EXPECT_TRUE(parse_pilots(replaced(base, from, to))) << to;
+    const std::pair<std::string, std::string> rejected[] = {
+        {R"("awox_count": 2,)", R"("awox_count": -2,)"},
+        {R"("awox_count": 2,)", R"("awox_count": 2, "awox_count": 3,)"},
+        {R"("sec_status": "-2.35")", R"("sec_status": -2.35)"},
+        {R"("sec_status": "-2.35")", R"("sec_status": "5.5")"},
+        {R"("sec_status": "-2.35")", R"("sec_status": "-2.35x")"},
+        {R"("sec_status": "-2.35")", R"("sec_status": "nan")"},
+        {R"("count": 7,)", ""},                                  // cyno without its count
+        {R"("level": "high",)", ""},                             // fc without its level
+        {R"("appearances": 12)", R"("appearances": "12")"},
+        {R"("ganker_count": 14,)", R"("ganker_count": [14],)"},
+    };
+    for (const auto& [from, to] : rejected) EXPECT_FALSE(parse_pilots(replaced(base, from, to))) << to;
 }
 
 TEST(StoreGolden, PilotsReadBackFieldForField) {
@@ -90,7 +138,7 @@ TEST(StoreGolden, StandingsShipsAndCorporations) {
 
 // The hand-written golden files are the shape nlohmann's own writer gives the same document.
 TEST(StoreGolden, GoldenFilesMatchTheLibraryWriter) {
-    for (const char* name : {"pilots_store.json", "pilots_empty.json", "standings.json",
+    for (const char* name : {"pilots_store.json", "pilots_labels.json", "pilots_empty.json", "standings.json",
                              "threat_default.conf", "threat_position.conf"}) {
         const std::string text = golden(name);
         EXPECT_EQ(nlohmann::ordered_json::parse(text).dump(2), text) << name;

@@ -35,6 +35,74 @@ TEST(StatResponse, OptionalCountersAndIntegerGangSize) {
     EXPECT_FALSE(r->gangRatio);
 }
 
+// zKillboard's labels: each read when well-formed, left out (never refusing the answer) when not.
+TEST(StatResponse, LabelsReadWhenPresentAndSkippedWhenMalformed) {
+    struct Case {
+        const char* fields;
+        std::optional<CynoLabel> cyno;
+        std::optional<LevelLabel> fc;
+        std::optional<LevelLabel> bait;
+        std::optional<uint64_t> ganker;
+        std::optional<uint64_t> awox;
+        std::optional<std::vector<RecentShip>> ships;
+    };
+    const std::vector<RecentShip> two = {{11176, "", 12}, {587, "", 1}};
+    const Case cases[] = {
+        {"", {}, {}, {}, {}, {}, {}},
+        {R"("cyno":{"count":7,"standard":4,"covert":2,"industrial":1},"cynoUpdated":1,"cynoRunID":"x")",
+         CynoLabel{7, 4, 2, 1}, {}, {}, {}, {}, {}},
+        {R"("cyno":{"count":3})", CynoLabel{3, 0, 0, 0}, {}, {}, {}, {}, {}},
+        {R"("fc":{"level":"high","score":61,"monitorAppearances":4})", {}, LevelLabel{"high", 61}, {}, {}, {}, {}},
+        {R"("fc":{"level":"medium","score":40.7})", {}, LevelLabel{"medium", 40}, {}, {}, {}, {}},
+        {R"("bait":{"level":"low","count":5})", {}, {}, LevelLabel{"low", 5}, {}, {}, {}},
+        {R"("gankerCount":14,"awoxCount":2)", {}, {}, {}, 14u, 2u, {}},
+        {R"("recentShips":[{"shipTypeID":11176,"groupID":25,"appearances":12,"kills":11,"losses":1,"isk":5},)"
+         R"({"shipTypeID":587,"appearances":1}])",
+         {}, {}, {}, {}, {}, two},
+        {R"("recentShips":[])", {}, {}, {}, {}, {}, std::vector<RecentShip>{}},
+        {R"("cyno":null,"fc":null,"gankerCount":null)", {}, {}, {}, {}, {}, {}},
+        // malformed: each skipped, the rest of the answer kept
+        {R"("cyno":{"standard":4})", {}, {}, {}, {}, {}, {}},
+        {R"("cyno":{"count":-1})", {}, {}, {}, {}, {}, {}},
+        {R"("cyno":7,"fc":{"level":"huge","score":1},"bait":{"count":5})", {}, {}, {}, {}, {}, {}},
+        {R"("fc":{"level":"high","score":-3},"bait":"yes")", {}, {}, {}, {}, {}, {}},
+        {R"("gankerCount":"14","awoxCount":1.5)", {}, {}, {}, {}, {}, {}},
+        {R"("recentShips":[{"shipTypeID":"587","appearances":1}])", {}, {}, {}, {}, {}, {}},
+        {R"("recentShips":{"shipTypeID":587})", {}, {}, {}, {}, {}, {}},
+        {R"("gankerCount":12,"fc":[1])", {}, {}, {}, 12u, {}, {}},
+    };
+    for (const Case& c : cases) {
+        auto r = parse_stat_response(stats(std::string(R"("shipsLost":3)") + (*c.fields ? "," : "") + c.fields));
+        ASSERT_TRUE(r) << c.fields << ": " << r.error();
+        EXPECT_EQ(r->shipsLost, 3u) << c.fields;
+        EXPECT_EQ(r->cyno, c.cyno) << c.fields;
+        EXPECT_EQ(r->fc, c.fc) << c.fields;
+        EXPECT_EQ(r->bait, c.bait) << c.fields;
+        EXPECT_EQ(r->gankerCount, c.ganker) << c.fields;
+        EXPECT_EQ(r->awoxCount, c.awox) << c.fields;
+        EXPECT_EQ(r->recentShips, c.ships) << c.fields;
+    }
+    // At most five ships are kept.
+    std::string six = R"("recentShips":[)";
+    for (int i = 1; i <= 6; ++i) six += (i > 1 ? "," : "") + std::string(R"({"shipTypeID":)") + std::to_string(i) + R"(,"appearances":1})";
+    auto r = parse_stat_response(stats(six + "]"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->recentShips->size(), 5u);
+}
+
+TEST(StatResponse, SecurityStatusWithinTheGamesRangeOnly) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {R"("secStatus":-2.35)", -2.35}, {R"("secStatus":5)", 5.0}, {R"("secStatus":-10)", -10.0},
+        {R"("secStatus":0)", 0.0},       {R"("secStatus":null)", {}}, {"", {}},
+        {R"("secStatus":"1.2")", {}},    {R"("secStatus":5.01)", {}}, {R"("secStatus":-11)", {}},
+    };
+    for (const auto& [field, want] : cases) {
+        auto r = parse_stat_response(std::string(R"({"info":{"corporationID":5)") + (*field ? "," : "") + field + "}}");
+        ASSERT_TRUE(r) << field;
+        EXPECT_EQ(r->info.secStatus, want) << field;
+    }
+}
+
 TEST(StatResponse, AllianceZeroOrMissingReadsAsAbsent) {
     for (const char* info : {R"({"info":{"corporationID":5,"allianceID":0}})",
                              R"({"info":{"corporationID":5}})", R"({"info":{"corporationID":5,"allianceID":null}})"}) {

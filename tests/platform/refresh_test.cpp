@@ -294,3 +294,40 @@ TEST(Refresh, EveryMatchIsListedAndUnknownTypesKeepTheirNumber) {
 
 }  // namespace
 }  // namespace vigilor
+
+namespace vigilor {
+namespace {
+
+// The labels and the security status arrive with the statistics; the ships of the last 90
+// days take their names from the ship map once the kills step has filled it.
+TEST(Refresh, LabelsAndSecurityStatusAreStoredWithTheStatistics) {
+    World w;
+    w.http.answer(STATS, R"({"shipsDestroyed":10,"fc":{"level":"high","score":61},"gankerCount":14,)"
+                         R"("cyno":{"count":2,"standard":2,"covert":0,"industrial":0},"bait":"malformed",)"
+                         R"("recentShips":[{"shipTypeID":587,"appearances":9},{"shipTypeID":24690,"appearances":2}],)"
+                         R"("info":{"corporationID":98000001,"allianceID":99000001,"secStatus":-2.35}})");
+    EXPECT_TRUE(w.refresh());
+    Pilot p = w.now();
+    EXPECT_EQ(p.kills, 10u);
+    EXPECT_TRUE(p.syncd);
+    EXPECT_EQ(p.fc, (LevelLabel{"high", 61}));
+    EXPECT_EQ(p.ganker_count, 14u);
+    EXPECT_EQ(p.cyno, (CynoLabel{2, 2, 0, 0}));
+    EXPECT_FALSE(p.bait);
+    EXPECT_FALSE(p.awox_count);
+    EXPECT_EQ(p.sec_status, -2.35);
+    EXPECT_EQ(p.ships_90_days, (std::vector<RecentShip>{{587, "Rifter", 9}, {24690, "24690", 2}}));
+
+    // A later answer without the labels takes them away: the pilot no longer qualifies.
+    w.pilot->write()->syncd = false;
+    w.http.answer(STATS, R"({"info":{"corporationID":98000001}})");
+    EXPECT_TRUE(w.refresh());
+    p = w.now();
+    EXPECT_FALSE(p.fc);
+    EXPECT_FALSE(p.cyno);
+    EXPECT_FALSE(p.ships_90_days);
+    EXPECT_FALSE(p.sec_status);
+}
+
+}  // namespace
+}  // namespace vigilor
