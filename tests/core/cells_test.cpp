@@ -213,3 +213,75 @@ TEST(Links, RecentShips) {
 
 }  // namespace
 }  // namespace vigilor
+
+namespace vigilor {
+namespace {
+
+TEST(LabelMarks, EachLabelHasItsMarkAndTooltip) {
+    Pilot p = new_pilot("Aria");
+    EXPECT_EQ(label_marks(p).count, 0u);
+    p.fc = LevelLabel{"high", 61};
+    p.bait = LevelLabel{"low", 5};
+    p.ganker_count = 14;
+    p.awox_count = 2;
+    p.cyno = CynoLabel{7, 4, 2, 1};
+    const LabelMarks marks = label_marks(p);
+    ASSERT_EQ(marks.count, 5u);
+    const std::pair<std::string, std::string> want[] = {
+        {"FC", "\tfleet commander (high): score 61 over the last year\t"},
+        {"BAIT", "\tbait (low): 5 bait losses over the last year\t"},
+        {"GANK", "\tganker: 14 ganks over the last year\t"},
+        {"AWOX", "\tawoxer: 2 kills of own corporation members over the last year\t"},
+        {"CYNO\u00D77", "\t7 losses with a cyno fitted over the last year (4 standard, 2 covert, 1 industrial)\t"},
+    };
+    for (size_t i = 0; i < marks.count; ++i) {
+        EXPECT_EQ(label_text(p, marks.items[i]), want[i].first);
+        EXPECT_EQ(label_tooltip(p, marks.items[i]), want[i].second);
+    }
+    EXPECT_EQ(collapsed_label_text(p, marks), "FC+4");
+    Pilot one = new_pilot("Bo");
+    one.awox_count = 1;
+    EXPECT_EQ(collapsed_label_text(one, label_marks(one)), "AWOX");
+}
+
+TEST(SecurityStatus, TextAndColoursFromRedToBlue) {
+    const std::pair<double, std::string> texts[] = {
+        {-2.35, "-2.4"}, {5.0, "5.0"}, {-10.0, "-10.0"}, {-0.04, "0.0"}, {0.05, "0.1"}, {1.84, "1.8"}};
+    for (const auto& [status, text] : texts) EXPECT_EQ(security_text(status), text) << status;
+    EXPECT_EQ(security_colour(-10.0), (Colour{255, 0, 0}));
+    EXPECT_EQ(security_colour(5.0), (Colour{30, 80, 255}));
+    EXPECT_EQ(security_colour(0.0), (Colour{220, 220, 220}));
+    // Redder as it falls, bluer as it rises.
+    EXPECT_GT(security_colour(-1.0).g, security_colour(-6.0).g);
+    EXPECT_GT(security_colour(4.0).b, security_colour(1.0).b);
+
+    Pilot p = new_pilot("Aria");
+    EXPECT_FALSE(pilot_tooltip(p));
+    p.sec_status = -10.0;
+    EXPECT_EQ(pilot_tooltip(p), (Tooltip{"\tsecurity status -10.0\t", {255, 0, 0}, {255, 0, 0}}));
+}
+
+TEST(StateMarks, ArrivedMarkComesLast) {
+    const Pilot p = new_pilot("Aria");
+    const auto marks = state_marks(p, read_standings(p), true);
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ(marks.back(), arrived_mark());
+    EXPECT_EQ(marks.back().tooltip.text, "\tarrived since the last paste\t");
+    const MarkFaces faces = state_mark_faces(p, read_standings(p), true);
+    ASSERT_EQ(faces.count, 3u);
+    EXPECT_EQ(faces.items[2].text, marks.back().text);
+    EXPECT_EQ(state_marks(p, read_standings(p)).size(), 2u);
+}
+
+TEST(ShipsCell, ShipsOfTheLast90DaysFollowTheRecentOnes) {
+    Pilot p = new_pilot("Aria");
+    p.recent_ships = {{587, "Rifter"}};
+    p.ships_90_days = std::vector<RecentShip>{{11176, "Crow", 12}, {587, "Rifter", 1}};
+    const auto cell = ships_cell(p);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->lines, std::vector<std::string>{"\t> Rifter\t"});
+    EXPECT_EQ(cell->lines_90_days, (std::vector<std::string>{"\t> Crow (12 times)\t", "\t> Rifter (1 time)\t"}));
+}
+
+}  // namespace
+}  // namespace vigilor
