@@ -1,5 +1,6 @@
 // CPU time of one whole frame without a window or GPU: standings propagation over the
-// store, the row rebuild and sort, the toolbar and the table, and ImGui's Render.
+// store, the row rebuild and sort, the toolbar and the table, and ImGui's Render. A tenth of
+// the 2,000-pilot board carries zKillboard's labels and a tenth arrived with the last paste.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -37,6 +38,13 @@ Pilot sample_pilot(int i) {
     p.gang_size = static_cast<uint64_t>(i % 12);
     p.gang_ratio = static_cast<uint8_t>(i % 100);
     p.recent_ships = {{587, "Rifter"}, {24690, "Hurricane"}};
+    p.sec_status = static_cast<double>(i % 151) / 10.0 - 10.0;
+    if (i % 10 == 5) {  // a tenth carry zKillboard's labels
+        p.fc = LevelLabel{"medium", 52};
+        p.ganker_count = static_cast<uint64_t>(10 + i % 40);
+        if (i % 20 == 5) p.cyno = CynoLabel{3, 2, 1, 0};
+        p.ships_90_days = std::vector<RecentShip>{{587, "Rifter", 9}, {24690, "Hurricane", 3}};
+    }
     return p;
 }
 
@@ -57,6 +65,13 @@ struct Scene {
             if (n++ % 10 == 0) set_ignored(board.standings, StandingKind::Personal, *handle->write(), true);
         for (int c = 0; c < 500; c += 7)
             board.standings.corporations["Corporation " + std::to_string(c)] = {StandingLevel::Bad, Visibility::Visible};
+        // A tenth of the board arrived with the latest paste; a few pilots left.
+        board.arrivals.compared = true;
+        n = 0;
+        for (auto& [name, handle] : board.board)
+            if (n++ % 10 == 3) board.arrivals.arrived.insert(handle.get());
+        for (auto it = board.store.rbegin(); board.arrivals.departed.size() < 20; ++it)
+            board.arrivals.departed.push_back(it->second);
         board.pilots_changed->store(true);
         board.sort_key = 1;
     }

@@ -6,16 +6,17 @@ import os
 CONF_KEYS = ["start_position", "width", "height", "on_top", "transparent", "allow_zkill", "allow_local_db",
              "sound_alerts", "multi_threaded", "show_ignored", "use_ticker_names", "column_state",
              "column_efficiency", "column_kills", "column_losses", "column_ships", "column_gang",
-             "column_seen", "column_corp", "column_alliance"]
+             "column_seen", "column_corp", "column_alliance", "arrivals_first"]
 PILOT_KEYS = ["name", "eve_id", "corp_id", "corp_ticker", "corp_name", "alliance_name", "alliance_ticker",
               "alliance_id", "syncd", "last_sync", "is_cyno", "kills", "losses", "danger_ratio", "last_seen",
               "last_seen_old", "standing", "gang_size", "gang_ratio", "recent_ships"]
+LABEL_KEYS = ["cyno", "fc", "bait", "ganker_count", "awox_count", "ships_90_days", "sec_status"]  # when known
 UNKNOWN_TYPES = {99001234, 99005555}   # types the stand-in's ESI answers 404 for
 
 
 def conf_text(width, height, transparent, start=(10, 20)):
     values = {k: True for k in CONF_KEYS}
-    values.update(width=width, height=height, transparent=transparent, show_ignored=False)
+    values.update(width=width, height=height, transparent=transparent, show_ignored=False, arrivals_first=False)
     lines = ['  "start_position": [', f"    {start[0]},", f"    {start[1]}", "  ],"]
     for k in CONF_KEYS[1:]:
         v = values[k]
@@ -61,6 +62,28 @@ def check_compact_map(name, text, problems):
     return {int(k): v for k, v in json.loads(text).items()}
 
 
+def expected_labels(src):
+    """The labels and security status the stand-in gives this pilot, as pilots.json keeps them
+    (malformed labels are skipped, never stored)."""
+    want = {k: None for k in LABEL_KEYS if k != "ships_90_days"}  # the ships are checked apart
+    want["sec_status"] = repr(float(src.get("sec_status", 0.0))).removesuffix(".0")
+    if src.get("malformed_labels") or not src.get("counters", True):
+        return want
+    level = lambda n, medium, high: "high" if n >= high else "medium" if n >= medium else "low"  # noqa: E731
+    if src.get("cyno_losses"):
+        n = src["cyno_losses"]
+        want["cyno"] = {"count": n, "standard": n - n // 3, "covert": n // 3, "industrial": 0}
+    if src.get("fc_score", 0) >= 35:
+        want["fc"] = {"level": level(src["fc_score"], 50, 70), "score": src["fc_score"]}
+    if src.get("bait_count", 0) >= 4:
+        want["bait"] = {"level": level(src["bait_count"], 7, 12), "count": src["bait_count"]}
+    if src.get("ganker_count", 0) >= 10:
+        want["ganker_count"] = src["ganker_count"]
+    if src.get("awox_count", 0) > 0:
+        want["awox_count"] = src["awox_count"]
+    return want
+
+
 def check_all(data_dir, dataset, pasted, synced, want):
     problems = []
     text = read(data_dir, "threat.conf")
@@ -80,8 +103,9 @@ def check_all(data_dir, dataset, pasted, synced, want):
     if sorted(names) != sorted(set(pasted)):
         problems.append(f"pilots.json holds {names}, wanted {sorted(set(pasted))}")
     for raw in pairs(text):
-        if [k for k, _ in raw] != PILOT_KEYS:
-            problems.append(f"pilot keys out of order: {[k for k, _ in raw]}")
+        keys = [k for k, _ in raw]
+        if keys[:len(PILOT_KEYS)] != PILOT_KEYS or keys[len(PILOT_KEYS):] != [k for k in LABEL_KEYS if k in keys]:
+            problems.append(f"pilot keys out of order: {keys}")
             break
     corp_name, corp_level = want["corp_standing"]
     for p in stored:
@@ -113,6 +137,9 @@ def check_all(data_dir, dataset, pasted, synced, want):
             for k, v in expect.items():
                 if p[k] != v:
                     bad(f"{k} {p[k]!r}, wanted {v!r}")
+            for k, v in expected_labels(src).items():
+                if p.get(k) != v:
+                    bad(f"{k} {p.get(k)!r}, wanted {v!r}")
             flown = set(src.get("flown") or [])
             ships = p["recent_ships"]
             if flown and not ships:
@@ -132,6 +159,13 @@ def check_all(data_dir, dataset, pasted, synced, want):
             want_standing = [{"Personal": ["None", "Ignored"]}]
         if p["standing"] != want_standing:
             bad(f"standing {p['standing']}, wanted {want_standing}")
+    for p in stored:  # the ships of the last 90 days: the flown types, named as the ship map names them
+        src = by_name.get(p["name"])
+        if p["name"] in synced and src and src.get("counters", True) and not src.get("malformed_labels"):
+            flown = (src.get("flown") or [])[:5] if src.get("kills") else []
+            got = [s["eve_id"] for s in p.get("ships_90_days") or []]
+            if flown and got != flown:
+                problems.append(f"pilots.json {p['name']}: ships_90_days {got}, wanted {flown}")
     rhea = next((p for p in stored if p["name"] == "Rhea Castellan"), None)
     if rhea and {"eve_id": 99001234, "name": "99001234"} not in rhea["recent_ships"]:
         problems.append(f"Rhea Castellan lacks the unknown type 99001234: {rhea['recent_ships']}")

@@ -164,6 +164,45 @@ def name_colour(shot, heads, band, colour):
     return shot.any_in(heads[0][0], band[0] - 2, heads[1][0], band[1] + 2, colour, 12)
 
 
+def arrivals(app, order):
+    """The Local list after the chat line's board: everyone but Kaelen Drask arrived and
+    Mae Chester-Holt left. The label marks stand beside the names."""
+    shot, heads, bands = app.table(app.shot("8-arrivals-and-labels"))
+    turquoise = [x for x in range(shot.w // 3, shot.w) if shot.any_in(x, 2, x + 1, 20, screen.ARRIVAL, 4)]
+    if not turquoise:
+        fail("the toolbar shows no arrivals count after the third paste")
+        return
+    # Kaelen Drask: FC (light blue); Sable O'Dwyer: BAIT (yellow) and the cyno losses (violet),
+    # or one collapsed mark in BAIT's colour.
+    for name, colours in (("Kaelen Drask", [screen.LIGHT_BLUE]), ("Sable O'Dwyer", [(255, 255, 0), screen.VIOLET])):
+        b = bands[order.index(name)]
+        if not any(shot.any_in(heads[0][0], b[0] - 2, heads[1][0], b[1] + 2, c, 12) for c in colours):
+            fail(f"{name}: no label mark beside the name")
+    kaelen, corvin = bands[order.index("Kaelen Drask")], bands[order.index("Corvin Ash")]
+    if shot.any_in(0, kaelen[0], heads[0][0], kaelen[1], screen.ARRIVAL, 12):
+        fail("Kaelen Drask, on both boards, is marked as arrived")
+    if not shot.any_in(0, corvin[0], heads[0][0], corvin[1], screen.ARRIVAL, 12):
+        fail("Corvin Ash is not marked as arrived")
+    # Hovering the departures (the label after the arrivals count) lists who left.
+    app.move(max(turquoise) + 40, 11)
+    time.sleep(0.8)
+    tip = app.shot("toolbar-tooltip-departures")
+    if not tip.any_in(max(turquoise) - 20, 24, min(tip.w, max(turquoise) + 400), 120, (220, 220, 220), 8):
+        fail("hovering the departures shows no list")
+    b = bands[order.index("Ragnar Oddsson")]
+    labels = [x for x in range(heads[0][0], heads[1][0]) if shot.any_in(x, b[0], x + 1, b[1], screen.LIGHT_BLUE, 12)]
+    if labels:
+        app.move(labels[0], (b[0] + b[1]) // 2)
+        time.sleep(0.8)
+        app.shot("table-tooltip-labels")
+    b = bands[order.index("Kaelen Drask")]  # security status -2.4 in the name's tooltip
+    app.move(heads[0][0] + 20, (b[0] + b[1]) // 2)
+    time.sleep(0.8)
+    app.shot("table-tooltip-security")
+    app.park()
+    ok("arrivals marked and counted, departures listed, labels shown")
+
+
 def main():
     os.makedirs(DATA, exist_ok=True)
     os.makedirs(ARTIFACTS, exist_ok=True)
@@ -193,6 +232,8 @@ def main():
         fail(f"synced table: {len(bands)} rows, wanted {len(local)}")
     if bands and not name_colour(shot, heads, bands[0], screen.LIGHT_GREEN):
         fail(f"the first row ({order[0]}, danger 51) is not light green")
+    if shot.any_in(shot.w // 3, 0, shot.w, 22, screen.ARRIVAL, 4):
+        fail("the first paste of the run shows arrivals")
 
     # Tooltips: the sync mark of the first row, the cyno mark before Sable O'Dwyer.
     row = bands[0]
@@ -222,10 +263,12 @@ def main():
     shot, heads, bands = app.table()
     if len(bands) != len(local):
         fail(f"second paste: {len(bands)} rows, wanted {len(local)}")
+    arrivals(app, order)
+    shot, heads, bands = app.table()
     band = bands[order.index(CORP_PILOT)]
     marks = app.marks(shot, heads, band)
-    if len(marks) != 4:
-        fail(f"{CORP_PILOT}: {len(marks)} marks in the State cell, wanted 4 ({marks})")
+    if len(marks) != 5:  # sync, personal, corporation, alliance, arrived
+        fail(f"{CORP_PILOT}: {len(marks)} marks in the State cell, wanted 5 ({marks})")
     app.click((marks[2][0] + marks[2][1]) // 2, (band[0] + band[1]) // 2, button=3)
     menu = app.shot("table-menu")
     rect = screen.popup_rect(menu)

@@ -9,6 +9,9 @@ GREEN = (0, 255, 0)
 ORANGE = (255, 165, 0)
 RED = (255, 0, 0)
 LIGHT_GREEN = (144, 238, 144)
+LIGHT_BLUE = (173, 216, 230)
+ARRIVAL = (64, 224, 208)         # the arrived mark and the toolbar's arrivals count
+VIOLET = (200, 150, 255)         # the year's cyno losses beside a name
 
 
 def near(p, c, tol=10):

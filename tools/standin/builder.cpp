@@ -101,6 +101,45 @@ Json zkb_block(std::uint64_t killmail_id, std::uint64_t& seed, bool solo, bool n
                 {"labels", solo ? Json{"solo", "pvp", "loc:lowsec"} : Json{"pvp", "loc:nullsec"}}};
 }
 
+// The labels zKillboard computes once a day over the last year, each with its housekeeping
+// keys, and the ships of the last 90 days; left out when the pilot does not qualify.
+void add_labels(const PilotPlan& p, Json& s) {
+    auto label = [&s](const char* key, Json value) {
+        s[key] = std::move(value);
+        s[std::string(key) + "Updated"] = 1748700000;
+        s[std::string(key) + "RunID"] = "standin";
+    };
+    auto level = [](std::uint64_t n, std::uint64_t medium, std::uint64_t high) {
+        return n >= high ? "high" : n >= medium ? "medium" : "low";
+    };
+    if (p.malformed_labels) {
+        s["cyno"] = Json::array({1, 2});
+        s["fc"] = {{"level", "legendary"}, {"score", "lots"}};
+        s["gankerCount"] = -3;
+        s["recentShips"] = "none";
+        return;
+    }
+    if (p.cyno_losses) {
+        const std::uint64_t covert = p.cyno_losses / 3;
+        label("cyno", {{"count", p.cyno_losses}, {"standard", p.cyno_losses - covert}, {"covert", covert}, {"industrial", 0}});
+    }
+    if (p.fc_score >= 35)
+        label("fc", {{"level", level(p.fc_score, 50, 70)}, {"score", p.fc_score}, {"monitorAppearances", p.fc_score / 10},
+                     {"commandShipAppearances", p.fc_score / 5}, {"largeFleetAppearances", p.fc_score / 2}});
+    if (p.bait_count >= 4) label("bait", {{"level", level(p.bait_count, 7, 12)}, {"count", p.bait_count}});
+    if (p.ganker_count >= 10) label("gankerCount", p.ganker_count);
+    if (p.awox_count > 0) label("awoxCount", p.awox_count);
+    if (!p.flown.empty() && p.kills > 0) {
+        Json ships = Json::array();
+        for (std::size_t i = 0; i < p.flown.size() && i < 5; ++i) {
+            const std::uint64_t appearances = std::max<std::uint64_t>(1, p.kills / (10 * (i + 1)));
+            ships.push_back({{"shipTypeID", p.flown[i]}, {"groupID", 25}, {"appearances", appearances},
+                             {"kills", appearances}, {"losses", 0}, {"isk", appearances * 48000000ULL}});
+        }
+        s["recentShips"] = ships;
+    }
+}
+
 Json stats_for(const PilotPlan& p) {
     Json info{{"allianceID", p.alliance}, {"corporationID", p.corporation}, {"factionID", 0},
               {"id", p.id}, {"lastApiUpdate", {{"sec", 1748700000}, {"usec", 0}}},
@@ -131,6 +170,7 @@ Json stats_for(const PilotPlan& p) {
         s["groups"] = {{"25", {{"groupID", 25}, {"shipsDestroyed", p.kills / 2}, {"shipsLost", p.losses / 2}}}};
         s["months"] = {{"202505", {{"year", 2025}, {"month", 5}, {"shipsDestroyed", p.kills / 10}, {"shipsLost", p.losses / 10}}}};
         s["topLists"] = Json::array();
+        add_labels(p, s);
     }
     s["activepvp"] = Json::object();
     s["id"] = p.id;

@@ -61,6 +61,13 @@ struct PilotPlan {
     bool cyno = false;              // newest loss carries a Covert Cynosural Field Generator
     bool npc_attackers = false;     // kills and losses include NPCs (no character_id)
     bool bare_losses = false;       // loss victims carry no items key
+    // zKillboard's labels in the statistics (0: the pilot does not qualify, label left out)
+    std::uint64_t cyno_losses = 0;  // cyno {count, standard, covert, industrial}
+    std::uint64_t fc_score = 0;     // fc, level from the score (35 and up)
+    std::uint64_t bait_count = 0;   // bait, level from the count (4 and up)
+    std::uint64_t ganker_count = 0;
+    std::uint64_t awox_count = 0;
+    bool malformed_labels = false;  // labels of the wrong shape, which clients must skip
 };
 
 class DatasetBuilder {

@@ -35,6 +35,12 @@ PilotPlan pilot_from(const json& j) {
     p.cyno = j.value("cyno", false);
     p.npc_attackers = j.value("npc_attackers", false);
     p.bare_losses = j.value("bare_losses", false);
+    p.cyno_losses = j.value("cyno_losses", std::uint64_t{0});
+    p.fc_score = j.value("fc_score", std::uint64_t{0});
+    p.bait_count = j.value("bait_count", std::uint64_t{0});
+    p.ganker_count = j.value("ganker_count", std::uint64_t{0});
+    p.awox_count = j.value("awox_count", std::uint64_t{0});
+    p.malformed_labels = j.value("malformed_labels", false);
     return p;
 }
 
