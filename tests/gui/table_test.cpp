@@ -168,3 +168,41 @@ TEST_F(TableTest, StripesCountDrawnRowsOnly) {
 
 }  // namespace
 }  // namespace vigilor
+
+namespace vigilor {
+namespace {
+
+// The label marks stand beside the name one by one; when the table would be wider than its
+// panel they collapse into one mark.
+TEST_F(TableTest, LabelMarksCollapseWhereSpaceIsShort) {
+    {
+        auto a = alice->write();
+        a->fc = LevelLabel{"high", 61};
+        a->ganker_count = 14;
+        a->cyno = CynoLabel{3, 3, 0, 0};
+    }
+    next_frame();
+    EXPECT_TRUE(ui.rects.count("label:Alice:0"));
+    EXPECT_TRUE(ui.rects.count("label:Alice:2"));
+    EXPECT_FALSE(ui.rects.count("labels:Alice"));
+    EXPECT_LT(ui.rects.at("name:Alice").second.x, ui.rects.at("label:Alice:0").first.x);
+
+    board.configuration.use_ticker_names = false;  // a corporation name wider than the window
+    bob->write()->corp_name = std::string(400, 'W');
+    next_frame();
+    next_frame();
+    EXPECT_FALSE(ui.rects.count("label:Alice:0"));
+    ASSERT_TRUE(ui.rects.count("labels:Alice"));
+    EXPECT_LT(ui.rects.at("name:Alice").second.x, ui.rects.at("labels:Alice").first.x);
+}
+
+TEST_F(TableTest, ArrivedPilotsCarryTheirMarkLast) {
+    board.arrivals.compared = true;
+    board.arrivals.arrived.insert(bob.get());
+    next_frame();
+    EXPECT_TRUE(ui.rects.count("mark:Bob:2"));   // sync, personal, arrived
+    EXPECT_FALSE(ui.rects.count("mark:Alice:2"));
+}
+
+}  // namespace
+}  // namespace vigilor
