@@ -104,10 +104,10 @@ std::optional<std::vector<RecentShip>> read_recent_ships(const Value& v) {
         if (ships.size() == RECENT_SHIPS_KEPT) break;
         if (!entry.is_object()) return std::nullopt;
         const Value* type = json::member(entry, "shipTypeID");
-        const auto id = type ? json::as_u64(*type) : std::nullopt;
+        const uint64_t id = type ? json::as_u64(*type).value_or(0) : 0;
         const auto appearances = count_member(entry, "appearances");
-        if (!id || *id == 0 || !appearances) return std::nullopt;
-        ships.push_back(RecentShip{*id, {}, *appearances});
+        if (id == 0 || !appearances) return std::nullopt;
+        ships.push_back(RecentShip{id, {}, *appearances});
     }
     return ships;
 }

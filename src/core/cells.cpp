@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace vigilor {
 
@@ -146,6 +147,10 @@ Mark arrived_mark() {
             {"\tarrived since the last paste\t", colours::arrival, colours::arrival}, {}};
 }
 
+namespace {
+std::string joined(std::initializer_list<std::string_view> parts);
+}  // namespace
+
 LabelMarks label_marks(const Pilot& pilot) {
     LabelMarks marks;
     auto add = [&marks](bool present, LabelKind kind) {
@@ -165,7 +170,7 @@ std::string label_text(const Pilot& pilot, LabelKind kind) {
         case LabelKind::Bait: return "BAIT";
         case LabelKind::Gank: return "GANK";
         case LabelKind::Awox: return "AWOX";
-        case LabelKind::Cyno: return "CYNO\u00D7" + std::to_string(pilot.cyno ? pilot.cyno->count : 0);
+        case LabelKind::Cyno: return joined({"CYNO\u00D7", std::to_string(pilot.cyno ? pilot.cyno->count : 0)});
     }
     return {};
 }
@@ -181,23 +186,32 @@ Colour label_colour(LabelKind kind) {
     return colours::white;
 }
 
+namespace {
+// Pieces appended in order (GCC 12 warns falsely on "literal" + std::string chains).
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view part : parts) out += part;
+    return out;
+}
+}  // namespace
+
 std::string label_tooltip(const Pilot& pilot, LabelKind kind) {
     const auto n = [](uint64_t v) { return std::to_string(v); };
     switch (kind) {
         case LabelKind::Fc:
-            return "\tfleet commander (" + pilot.fc->level + "): score " + n(pilot.fc->number) +
-                   " over the last year\t";
+            return joined({"\tfleet commander (", pilot.fc->level, "): score ", n(pilot.fc->number),
+                           " over the last year\t"});
         case LabelKind::Bait:
-            return "\tbait (" + pilot.bait->level + "): " + n(pilot.bait->number) +
-                   " bait losses over the last year\t";
+            return joined({"\tbait (", pilot.bait->level, "): ", n(pilot.bait->number),
+                           " bait losses over the last year\t"});
         case LabelKind::Gank:
-            return "\tganker: " + n(*pilot.ganker_count) + " ganks over the last year\t";
+            return joined({"\tganker: ", n(*pilot.ganker_count), " ganks over the last year\t"});
         case LabelKind::Awox:
-            return "\tawoxer: " + n(*pilot.awox_count) + " kills of own corporation members over the last year\t";
+            return joined({"\tawoxer: ", n(*pilot.awox_count), " kills of own corporation members over the last year\t"});
         case LabelKind::Cyno:
-            return "\t" + n(pilot.cyno->count) + " losses with a cyno fitted over the last year (" +
-                   n(pilot.cyno->standard) + " standard, " + n(pilot.cyno->covert) + " covert, " +
-                   n(pilot.cyno->industrial) + " industrial)\t";
+            return joined({"\t", n(pilot.cyno->count), " losses with a cyno fitted over the last year (",
+                           n(pilot.cyno->standard), " standard, ", n(pilot.cyno->covert), " covert, ",
+                           n(pilot.cyno->industrial), " industrial)\t"});
     }
     return {};
 }
@@ -205,7 +219,7 @@ std::string label_tooltip(const Pilot& pilot, LabelKind kind) {
 std::string collapsed_label_text(const Pilot& pilot, const LabelMarks& marks) {
     if (marks.count == 0) return {};
     std::string text = label_text(pilot, marks.items[0]);
-    if (marks.count > 1) text += "+" + std::to_string(marks.count - 1);
+    if (marks.count > 1) text += joined({"+", std::to_string(marks.count - 1)});
     return text;
 }
 
@@ -213,8 +227,7 @@ std::string security_text(double status) {
     // One decimal, rounded half away from zero as the game shows it; never "-0.0".
     const long tenths = std::lround(status * 10.0);
     const long whole = std::labs(tenths);
-    std::string text = tenths < 0 ? "-" : "";
-    return text + std::to_string(whole / 10) + "." + std::to_string(whole % 10);
+    return joined({tenths < 0 ? "-" : "", std::to_string(whole / 10), ".", std::to_string(whole % 10)});
 }
 
 Colour security_colour(double status) {
@@ -245,7 +258,7 @@ Colour security_colour(double status) {
 std::optional<Tooltip> pilot_tooltip(const Pilot& pilot) {
     if (!pilot.sec_status) return std::nullopt;
     const Colour colour = security_colour(*pilot.sec_status);
-    return Tooltip{"\tsecurity status " + security_text(*pilot.sec_status) + "\t", colour, colour};
+    return Tooltip{joined({"\tsecurity status ", security_text(*pilot.sec_status), "\t"}), colour, colour};
 }
 
 MenuModel standings_menu(StandingKind kind, const Pilot& pilot, const StandingsSummary& summary) {
