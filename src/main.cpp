@@ -59,6 +59,7 @@ int main() {
     options.icon = std::move(*icon);
     options.width = static_cast<float>(board->configuration.width);
     options.height = static_cast<float>(board->configuration.height);
+    options.on_top = board->configuration.on_top;
     auto window = Window::open(options);
     if (!window) {
         std::fprintf(stderr, "Error: %s\n", window.error().c_str());

@@ -79,9 +79,11 @@ Result<std::unique_ptr<Window>, std::string> Window::open(const WindowOptions& o
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_TRANSPARENT_FRAMEBUFFER, GLFW_TRUE);
-    glfwWindowHint(GLFW_FLOATING, GLFW_TRUE);
-    GLFWwindow* w = glfwCreateWindow(static_cast<int>(options.width), static_cast<int>(options.height),
-                                     options.title.c_str(), nullptr, nullptr);
+    glfwWindowHint(GLFW_FLOATING, options.on_top ? GLFW_TRUE : GLFW_FALSE);
+    // GLFW cannot make a window of width or height 0, which a stored setting may ask for.
+    const int width = static_cast<int>(std::max(options.width, options.min_width));
+    const int height = static_cast<int>(std::max(options.height, options.min_height));
+    GLFWwindow* w = glfwCreateWindow(width, height, options.title.c_str(), nullptr, nullptr);
     if (!w) {
         std::string why = glfw_failure("the window could not be created");
         glfwTerminate();

@@ -8,7 +8,7 @@
 
 #include "core/colour.hpp"
 #include "core/result.hpp"
-#include "gui/fonts.hpp"
+#include "platform/shell/fonts.hpp"
 #include "platform/ico.hpp"
 
 struct GLFWwindow;
@@ -22,14 +22,16 @@ struct WindowOptions {
     RgbaImage icon;               // 32 x 32 RGBA
     float width = 720;            // inner size in screen points
     float height = 200;
-    float min_width = 50;
+    float min_width = 50;         // the window never opens smaller, whatever width and height say
     float min_height = 100;
+    bool on_top = true;           // always on top of other windows, or at the normal level
     Colour clear{12, 12, 12, 180};  // unmultiplied, drawn under everything
 };
 
 class Window {
 public:
-    // Creates the window (transparent, always on top) and the ImGui context with the fonts.
+    // Creates the window (transparent, at the level `on_top` asks for, at least the minimum
+    // size) and the ImGui context with the fonts.
     // Fails with GLFW's own description when there is no display or no OpenGL 3 context.
     static Result<std::unique_ptr<Window>, std::string> open(const WindowOptions& options);
     ~Window();
