@@ -1,14 +1,14 @@
 // The pilot table: header row, one row per drawn pilot of display_list, fitted columns.
+#include "table.hpp"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "cells.hpp"
 #include "core/table_model.hpp"
 #include "palette.hpp"
-#include "view.hpp"
 #include "widgets.hpp"
 
 namespace vigilor {
@@ -16,30 +16,6 @@ namespace {
 
 constexpr float HEADER_HEIGHT = 10.0f;
 constexpr float ROW_HEIGHT = 20.0f;
-
-// Who is drawn and how wide each column's content is, over every row of display_list.
-struct Pass {
-    std::vector<const PilotHandle*> drawn;
-    ColumnWidths widest{};
-    uint64_t hidden = 0;
-};
-
-Pass survey(const ThreatBoard& board, const ViewContext& view, Timestamp now) {
-    const Configuration& cfg = board.configuration;
-    Pass pass;
-    pass.drawn.reserve(board.display_list.size());
-    for (const PilotHandle& handle : board.display_list) {
-        auto pilot = handle->read();
-        const RowValues values = row_values(*pilot);
-        if (values.ignored && !cfg.show_ignored) {
-            ++pass.hidden;
-            continue;
-        }
-        pass.drawn.push_back(&handle);
-        measure_row(*pilot, values, cfg.use_ticker_names, cfg.column_state, now, view.fonts, pass.widest);
-    }
-    return pass;
-}
 
 // Width each column needs: its widest content, its header, its minimum.
 std::vector<float> needed_widths(const std::vector<ColumnInfo>& columns, const std::vector<std::string>& headers,
@@ -99,16 +75,33 @@ void draw_header(ThreatBoard& board, const ViewContext& view, const std::vector<
 
 }  // namespace
 
-void draw_table(ThreatBoard& board, const ViewContext& view) {
+TableSurvey survey_table(ThreatBoard& board, const ViewContext& view) {
     const Configuration& cfg = board.configuration;
-    const Timestamp now = Timestamp::now();
-    const Pass pass = survey(board, view, now);
-    board.hidden_count = pass.hidden;
+    TableSurvey survey{Timestamp::now(), {}, {}};
+    survey.drawn.reserve(board.display_list.size());
+    uint64_t hidden = 0;
+    for (const PilotHandle& handle : board.display_list) {
+        auto pilot = handle->read();
+        const RowValues values = row_values(*pilot);
+        if (values.ignored && !cfg.show_ignored) {
+            ++hidden;
+            continue;
+        }
+        survey.drawn.push_back(&handle);
+        measure_row(*pilot, values, cfg.use_ticker_names, cfg.column_state, survey.now, view.fonts, survey.widest);
+    }
+    board.hidden_count = hidden;
+    return survey;
+}
+
+void draw_table(ThreatBoard& board, const ViewContext& view, const TableSurvey& survey) {
+    const Configuration& cfg = board.configuration;
+    const Timestamp now = survey.now;
 
     const std::vector<ColumnInfo> columns = present_columns(cfg);
     std::vector<std::string> headers;
     for (const ColumnInfo& c : columns) headers.push_back(header_text(c, board.sort_key, board.sort_direction));
-    const std::vector<float> needed = needed_widths(columns, headers, pass.widest);
+    const std::vector<float> needed = needed_widths(columns, headers, survey.widest);
 
     ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, palette::to_imgui(scroll_track_colour(cfg.transparent)));
     ImGui::BeginChild("pilot-table", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
@@ -126,10 +119,10 @@ void draw_table(ThreatBoard& board, const ViewContext& view) {
         const ImU32 stripe = palette::to_u32(stripe_colour(cfg.transparent));
         std::vector<float> row_tops;
         ImGuiListClipper clipper;
-        clipper.Begin(static_cast<int>(pass.drawn.size()));
+        clipper.Begin(static_cast<int>(survey.drawn.size()));
         while (clipper.Step()) {
             for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-                const PilotHandle& handle = *pass.drawn[static_cast<size_t>(i)];
+                const PilotHandle& handle = *survey.drawn[static_cast<size_t>(i)];
                 auto pilot = handle->write();
                 const RowValues values = row_values(*pilot);
                 ImGui::TableNextRow(ImGuiTableRowFlags_None, ROW_HEIGHT);

@@ -100,6 +100,7 @@ void draw_toolbar(ThreatBoard& board, const ViewContext& view) {
         if (!first) ImGui::SameLine();
         first = false;
         widgets::label(count.text, count.colour);
+        widgets::record(view, "count:" + count.text);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/board.hpp"
-#include "fonts.hpp"
+#include "platform/shell/fonts.hpp"
 
 namespace vigilor {
 
@@ -21,8 +21,6 @@ struct ViewContext {
 
 // The toolbar row inside the "toolbar" panel.
 void draw_toolbar(ThreatBoard& board, const ViewContext& view);
-// The pilot table inside the central panel.
-void draw_table(ThreatBoard& board, const ViewContext& view);
 // The About window, drawn only while board.about_open is true.
 void draw_about(ThreatBoard& board, const ViewContext& view);
 

@@ -92,6 +92,19 @@ TEST_F(TableTest, TickingAnIgnoreHidesTheRowFromTheNextFrame) {
     EXPECT_TRUE(ui.rects.count("mark:Bob:2"));  // the "@" mark
 }
 
+TEST_F(TableTest, ToolbarShowsTheHiddenCountOfTheFrameItDrawsIn) {
+    next_frame();
+    EXPECT_TRUE(ui.rects.count("count:\u2716  0 ignored"));
+    bob->write()->standing = std::vector<StandingEntry>{{StandingKind::Personal, StandingLevel::None, Visibility::Ignored}};
+    next_frame();
+    EXPECT_FALSE(ui.rects.count("name:Bob"));
+    EXPECT_TRUE(ui.rects.count("count:\u2716  1 ignored"));
+    board.configuration.show_ignored = true;
+    next_frame();
+    EXPECT_TRUE(ui.rects.count("name:Bob"));
+    EXPECT_TRUE(ui.rects.count("count:\u2716  0 ignored"));
+}
+
 TEST_F(TableTest, CorporationIgnoreReachesEveryPilotOfTheCorporation) {
     for (auto& h : {alice, cleo}) h->write()->corp_name = "Wolves";
     next_frame();
