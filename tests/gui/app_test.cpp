@@ -66,10 +66,11 @@ TEST_F(BoardFrame, PastedLocalListFillsTheRowsAndStartsOneLookup) {
     EXPECT_TRUE(*board.pilots_changed);
 }
 
-TEST_F(BoardFrame, RejectedPasteLeavesTheBoardAlone) {
+TEST_F(BoardFrame, RejectedPasteChangesNothing) {
     clipboard = "Alpha One\nnot a name!\n";
     frame(true);
     EXPECT_TRUE(board.board.empty());
+    EXPECT_TRUE(board.store.empty());  // not even the line that was a name
     EXPECT_TRUE(jobs->jobs.empty());
 }
 
