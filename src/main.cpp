@@ -68,11 +68,14 @@ int main() {
 
     Window& shell = **window;
     ViewContext view;
-    view.fonts = shell.fonts();
     view.set_on_top = [&shell](bool on_top) { shell.set_on_top(on_top); };
     view.open_link = [](const std::string& target) { open_link(target); };
     view.request_help_cursor = [&shell] { shell.request_help_cursor(); };
-    shell.run([&] { board_update(*board, view, services); });
+    shell.run([&] {
+        view.fonts = shell.fonts();  // rebuilt when the window moves to a monitor of another scale
+        view.scale = shell.ui_scale();
+        board_update(*board, view, services);
+    });
 
     shell.hide();
     board_exit(*board);

@@ -77,7 +77,7 @@ std::optional<std::string> take_paste() {
 void board_update(ThreatBoard& board, const ViewContext& view, const LookupServices& services) {
     propagate_standings(board);
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    board.content_size = std::pair{display.x, display.y};
+    board.content_size = std::pair{display.x / view.scale, display.y / view.scale};  // in points
     ImGui::StyleColorsDark();
     if (board.about_open) draw_about(board, view);
     if (auto text = take_paste()) handle_paste(board, *text, services);

@@ -22,7 +22,7 @@ struct RowContext {
     std::optional<StandingChoice> choice;  // what a standings menu asked for, applied after the row
 };
 
-// Items inside a cell sit 5 points apart across and 1 point down.
+// Items inside a cell sit 5 points apart across and 1 point down (points: times view.scale).
 inline constexpr float CELL_SPACING_X = 5.0f;
 inline constexpr float CELL_SPACING_Y = 1.0f;
 inline constexpr float PILOT_GAP = 4.0f;  // before the name when the State column is hidden
@@ -32,6 +32,6 @@ void draw_cell(Column column, RowContext& row);
 // The width of each cell's content, by column, for the fitting of the columns.
 using ColumnWidths = std::array<float, 10>;
 void measure_row(const Pilot& pilot, const RowValues& values, bool use_ticker_names, bool column_state,
-                 Timestamp now, const Fonts& fonts, ColumnWidths& widest);
+                 Timestamp now, const ViewContext& view, ColumnWidths& widest);
 
 }  // namespace vigilor

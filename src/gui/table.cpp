@@ -19,11 +19,11 @@ constexpr float ROW_HEIGHT = 20.0f;
 
 // Width each column needs: its widest content, its header, its minimum.
 std::vector<float> needed_widths(const std::vector<ColumnInfo>& columns, const std::vector<std::string>& headers,
-                                 const ColumnWidths& widest) {
+                                 const ColumnWidths& widest, float scale) {
     std::vector<float> out;
     for (size_t i = 0; i < columns.size(); ++i) {
         const float content = std::max(widest[static_cast<size_t>(columns[i].id)], widgets::text_width(headers[i]));
-        out.push_back(std::max(content, columns[i].min_width));
+        out.push_back(std::max(content, columns[i].min_width * scale));
     }
     return out;
 }
@@ -58,7 +58,7 @@ void setup_columns(const std::vector<ColumnInfo>& columns, const std::vector<flo
 
 void draw_header(ThreatBoard& board, const ViewContext& view, const std::vector<ColumnInfo>& columns,
                  const std::vector<std::string>& headers) {
-    ImGui::TableNextRow(ImGuiTableRowFlags_None, HEADER_HEIGHT);
+    ImGui::TableNextRow(ImGuiTableRowFlags_None, HEADER_HEIGHT * view.scale);
     std::optional<uint8_t> clicked;
     for (size_t i = 0; i < columns.size(); ++i) {
         ImGui::TableSetColumnIndex(static_cast<int>(i));
@@ -88,7 +88,7 @@ TableSurvey survey_table(ThreatBoard& board, const ViewContext& view) {
             continue;
         }
         survey.drawn.push_back(&handle);
-        measure_row(*pilot, values, cfg.use_ticker_names, cfg.column_state, survey.now, view.fonts, survey.widest);
+        measure_row(*pilot, values, cfg.use_ticker_names, cfg.column_state, survey.now, view, survey.widest);
     }
     board.hidden_count = hidden;
     return survey;
@@ -101,11 +101,11 @@ void draw_table(ThreatBoard& board, const ViewContext& view, const TableSurvey& 
     const std::vector<ColumnInfo> columns = present_columns(cfg);
     std::vector<std::string> headers;
     for (const ColumnInfo& c : columns) headers.push_back(header_text(c, board.sort_key, board.sort_direction));
-    const std::vector<float> needed = needed_widths(columns, headers, survey.widest);
+    const std::vector<float> needed = needed_widths(columns, headers, survey.widest, view.scale);
 
     ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, palette::to_imgui(scroll_track_colour(cfg.transparent)));
     ImGui::BeginChild("pilot-table", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(CELL_SPACING_X, CELL_SPACING_Y));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(CELL_SPACING_X * view.scale, CELL_SPACING_Y * view.scale));
 
     const ImGuiStyle& style = ImGui::GetStyle();
     float total = 0;
@@ -125,7 +125,7 @@ void draw_table(ThreatBoard& board, const ViewContext& view, const TableSurvey& 
                 const PilotHandle& handle = *survey.drawn[static_cast<size_t>(i)];
                 auto pilot = handle->write();
                 const RowValues values = row_values(*pilot);
-                ImGui::TableNextRow(ImGuiTableRowFlags_None, ROW_HEIGHT);
+                ImGui::TableNextRow(ImGuiTableRowFlags_None, ROW_HEIGHT * view.scale);
                 if (i % 2 == 0) ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg0, stripe);
                 row_tops.push_back(ImGui::GetCurrentTable()->RowPosY1);
                 ImGui::PushID(handle.get());

@@ -11,6 +11,9 @@ namespace vigilor {
 
 struct ViewContext {
     Fonts fonts;
+    // ImGui units per point (the window's content scale under X11): every size the panels
+    // give in points is multiplied by it, as ImGui's own style sizes are.
+    float scale = 1.0f;
     std::function<void(bool)> set_on_top;                 // window level: always on top or normal
     std::function<void(const std::string&)> open_link;    // desktop opener
     std::function<void()> request_help_cursor;            // show the help cursor this frame (call while hovering a help mark)

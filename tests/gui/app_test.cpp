@@ -94,6 +94,15 @@ TEST_F(BoardFrame, ToolbarSpansTheTopAndTheTableFillsTheRest) {
     EXPECT_EQ(toolbar->WindowRounding, 0.0f);
 }
 
+// On a screen of scale 2 ImGui counts pixels, two to a point; the size kept is in points.
+TEST_F(BoardFrame, ContentSizeIsKeptInPoints) {
+    view.scale = 2.0f;
+    frame();
+    ASSERT_TRUE(board.content_size);
+    EXPECT_FLOAT_EQ(board.content_size->first, 720.7f / 2.0f);
+    EXPECT_FLOAT_EQ(board.content_size->second, 300.2f / 2.0f);
+}
+
 TEST_F(BoardFrame, AboutWindowOnlyWhileOpen) {
     frame();
     const int closed_windows = ImGui::GetCurrentContext()->WindowsActiveCount;

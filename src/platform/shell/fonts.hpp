@@ -12,7 +12,8 @@ struct Fonts {
 };
 
 // Adds DejaVu Sans (regular and bold) with Symbola merged in for symbols and emoji to the
-// current ImGui context's atlas, using the FreeType rasteriser. Needs a current context.
-Fonts load_fonts();
+// current ImGui context's atlas, using the FreeType rasteriser, rasterised at `pixels` pixels
+// per point so that text is sharp on the screen it is drawn on. Needs a current context.
+Fonts load_fonts(float pixels = 1.0f);
 
 }  // namespace vigilor

@@ -42,6 +42,10 @@ struct WindowEvents {
     static void focus(GLFWwindow* w, int) { touched(w); }
     static void size(GLFWwindow* w, int, int) { touched(w); }
     static void refresh(GLFWwindow* w) { touched(w); }
+    static void content_scale(GLFWwindow* w, float, float) {
+        if (auto* self = static_cast<Window*>(glfwGetWindowUserPointer(w))) self->scale_changed_ = true;
+        touched(w);
+    }
 
     // Sits in front of ImGui's key callback (which chains on to `key` above).
     static void latch_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
@@ -69,6 +73,7 @@ struct WindowEvents {
         glfwSetWindowFocusCallback(w, focus);
         glfwSetWindowSizeCallback(w, size);
         glfwSetWindowRefreshCallback(w, refresh);
+        glfwSetWindowContentScaleCallback(w, content_scale);
     }
 };
 
@@ -80,6 +85,9 @@ Result<std::unique_ptr<Window>, std::string> Window::open(const WindowOptions& o
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_TRANSPARENT_FRAMEBUFFER, GLFW_TRUE);
     glfwWindowHint(GLFW_FLOATING, options.on_top ? GLFW_TRUE : GLFW_FALSE);
+    // The size below is in points: where the window system counts in pixels, GLFW scales it by
+    // the monitor's content scale, and again when the window moves to a monitor of another scale.
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
     // GLFW cannot make a window of width or height 0, which a stored setting may ask for.
     const int width = static_cast<int>(std::max(options.width, options.min_width));
     const int height = static_cast<int>(std::max(options.height, options.min_height));
@@ -93,9 +101,9 @@ Result<std::unique_ptr<Window>, std::string> Window::open(const WindowOptions& o
     std::unique_ptr<Window> self(new Window());
     self->window_ = w;
     self->clear_ = options.clear;
+    self->min_width_ = options.min_width;
+    self->min_height_ = options.min_height;
     glfwSetWindowUserPointer(w, self.get());
-    glfwSetWindowSizeLimits(w, static_cast<int>(options.min_width), static_cast<int>(options.min_height),
-                            GLFW_DONT_CARE, GLFW_DONT_CARE);
     GLFWimage icon{options.icon.width, options.icon.height, const_cast<unsigned char*>(options.icon.pixels.data())};
     glfwSetWindowIcon(w, 1, &icon);
     glfwMakeContextCurrent(w);
@@ -106,7 +114,7 @@ Result<std::unique_ptr<Window>, std::string> Window::open(const WindowOptions& o
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // the toolkit keeps nothing of its own between runs
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the shell picks cursors itself
-    self->fonts_ = load_fonts();
+    self->follow_content_scale();
     WindowEvents::install(w);
     ImGui_ImplGlfw_InitForOpenGL(w, true);
     glfwSetKeyCallback(w, WindowEvents::latch_key);
@@ -122,6 +130,37 @@ Window::~Window() {
     ImGui::DestroyContext();
     glfwDestroyWindow(window_);
     glfwTerminate();
+}
+
+void Window::follow_content_scale() {
+    float x = 1.0f, y = 1.0f;
+    glfwGetWindowContentScale(window_, &x, &y);
+    const float pixels = x > 0.0f ? x : 1.0f;
+    int window_w = 0, window_h = 0, buffer_w = 0, buffer_h = 0;
+    glfwGetWindowSize(window_, &window_w, &window_h);
+    glfwGetFramebufferSize(window_, &buffer_w, &buffer_h);  // larger than the window where it counts in points
+    const float buffer_ratio = window_w > 0 && buffer_w > 0 ? float(buffer_w) / float(window_w) : 1.0f;
+    const float ui = pixels / buffer_ratio;
+    const bool first = pixel_scale_ == 0.0f;
+    if (!first && pixels == pixel_scale_ && ui == ui_scale_) return;
+
+    ImGuiIO& io = ImGui::GetIO();
+    if (pixels != pixel_scale_) {
+        if (!first) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            io.Fonts->Clear();
+        }
+        fonts_ = load_fonts(pixels);
+        if (!first) ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+    io.FontGlobalScale = ui / pixels;  // glyphs of `pixels` pixels per point drawn `ui` units per point
+    ImGuiStyle style;                  // the default sizes, scaled from scratch
+    if (ui != 1.0f) style.ScaleAllSizes(ui);
+    ImGui::GetStyle() = style;
+    glfwSetWindowSizeLimits(window_, static_cast<int>(min_width_ * ui), static_cast<int>(min_height_ * ui),
+                            GLFW_DONT_CARE, GLFW_DONT_CARE);
+    pixel_scale_ = pixels;
+    ui_scale_ = ui;
 }
 
 void Window::set_on_top(bool on_top) { glfwSetWindowAttrib(window_, GLFW_FLOATING, on_top ? GLFW_TRUE : GLFW_FALSE); }
@@ -140,6 +179,10 @@ void Window::run(const std::function<void()>& frame) {
             glfwWaitEventsTimeout(1.0);  // input wakes the loop at once
         }
         if (glfwWindowShouldClose(window_)) break;
+        if (scale_changed_) {
+            scale_changed_ = false;
+            follow_content_scale();
+        }
         draw_frame(frame);
     }
 }
