@@ -25,6 +25,25 @@ std::string glfw_failure(const char* fallback) {
 
 constexpr int settle_frames = 2;
 
+// The window's monitor in pixels per point, and in window units per point: the same where the
+// window system counts in pixels (X11), 1 where it counts in points and makes the framebuffer
+// larger than the window instead (Wayland).
+struct WindowScale {
+    float pixels = 1.0f;
+    float ui = 1.0f;
+};
+
+WindowScale window_scale(GLFWwindow* w) {
+    float x = 1.0f, y = 1.0f;
+    glfwGetWindowContentScale(w, &x, &y);
+    const float pixels = x > 0.0f ? x : 1.0f;
+    int window_w = 0, window_h = 0, buffer_w = 0, buffer_h = 0;
+    glfwGetWindowSize(w, &window_w, &window_h);
+    glfwGetFramebufferSize(w, &buffer_w, &buffer_h);
+    const float buffer_ratio = window_w > 0 && buffer_w > 0 ? float(buffer_w) / float(window_w) : 1.0f;
+    return {pixels, pixels / buffer_ratio};
+}
+
 }  // namespace
 
 // Input callbacks that only note that something happened, so the loop draws promptly.
@@ -104,6 +123,7 @@ Result<std::unique_ptr<Window>, std::string> Window::open(const WindowOptions& o
     self->min_width_ = options.min_width;
     self->min_height_ = options.min_height;
     glfwSetWindowUserPointer(w, self.get());
+    self->limit_size(window_scale(w).ui);  // at once: the window is already on the screen
     GLFWimage icon{options.icon.width, options.icon.height, const_cast<unsigned char*>(options.icon.pixels.data())};
     glfwSetWindowIcon(w, 1, &icon);
     glfwMakeContextCurrent(w);
@@ -133,34 +153,31 @@ Window::~Window() {
 }
 
 void Window::follow_content_scale() {
-    float x = 1.0f, y = 1.0f;
-    glfwGetWindowContentScale(window_, &x, &y);
-    const float pixels = x > 0.0f ? x : 1.0f;
-    int window_w = 0, window_h = 0, buffer_w = 0, buffer_h = 0;
-    glfwGetWindowSize(window_, &window_w, &window_h);
-    glfwGetFramebufferSize(window_, &buffer_w, &buffer_h);  // larger than the window where it counts in points
-    const float buffer_ratio = window_w > 0 && buffer_w > 0 ? float(buffer_w) / float(window_w) : 1.0f;
-    const float ui = pixels / buffer_ratio;
+    const WindowScale scale = window_scale(window_);
     const bool first = pixel_scale_ == 0.0f;
-    if (!first && pixels == pixel_scale_ && ui == ui_scale_) return;
+    if (!first && scale.pixels == pixel_scale_ && scale.ui == ui_scale_) return;
 
     ImGuiIO& io = ImGui::GetIO();
-    if (pixels != pixel_scale_) {
+    if (scale.pixels != pixel_scale_) {
         if (!first) {
             ImGui_ImplOpenGL3_DestroyFontsTexture();
             io.Fonts->Clear();
         }
-        fonts_ = load_fonts(pixels);
+        fonts_ = load_fonts(scale.pixels);
         if (!first) ImGui_ImplOpenGL3_CreateFontsTexture();
     }
-    io.FontGlobalScale = ui / pixels;  // glyphs of `pixels` pixels per point drawn `ui` units per point
-    ImGuiStyle style;                  // the default sizes, scaled from scratch
-    if (ui != 1.0f) style.ScaleAllSizes(ui);
+    io.FontGlobalScale = scale.ui / scale.pixels;  // glyphs of `pixels` pixels per point drawn `ui` units per point
+    ImGuiStyle style;                              // the default sizes, scaled from scratch
+    if (scale.ui != 1.0f) style.ScaleAllSizes(scale.ui);
     ImGui::GetStyle() = style;
+    limit_size(scale.ui);
+    pixel_scale_ = scale.pixels;
+    ui_scale_ = scale.ui;
+}
+
+void Window::limit_size(float ui) {
     glfwSetWindowSizeLimits(window_, static_cast<int>(min_width_ * ui), static_cast<int>(min_height_ * ui),
                             GLFW_DONT_CARE, GLFW_DONT_CARE);
-    pixel_scale_ = pixels;
-    ui_scale_ = ui;
 }
 
 void Window::set_on_top(bool on_top) { glfwSetWindowAttrib(window_, GLFW_FLOATING, on_top ? GLFW_TRUE : GLFW_FALSE); }

@@ -66,6 +66,7 @@ private:
     void draw_frame(const std::function<void()>& frame);
     // Fonts, ImGui's style sizes and the size limits for the window's current content scale.
     void follow_content_scale();
+    void limit_size(float ui);  // the minimum size, in window units
 
     GLFWwindow* window_ = nullptr;
     std::unique_ptr<Cursors> cursors_;
