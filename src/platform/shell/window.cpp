@@ -1,6 +1,7 @@
 #include "window.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include <imgui.h>
@@ -123,7 +124,15 @@ Result<std::unique_ptr<Window>, std::string> Window::open(const WindowOptions& o
     self->min_width_ = options.min_width;
     self->min_height_ = options.min_height;
     glfwSetWindowUserPointer(w, self.get());
-    self->limit_size(window_scale(w).ui);  // at once: the window is already on the screen
+    const float ui = window_scale(w).ui;
+    self->limit_size(ui);  // at once: the window is already on the screen
+    // GLFW cuts the scaled size to whole pixels; rounding up instead keeps the size in points
+    // that the program stores on exit the same from one run to the next.
+    const int wanted_w = static_cast<int>(std::ceil(static_cast<float>(width) * ui));
+    const int wanted_h = static_cast<int>(std::ceil(static_cast<float>(height) * ui));
+    int made_w = 0, made_h = 0;
+    glfwGetWindowSize(w, &made_w, &made_h);
+    if (ui != 1.0f && (made_w != wanted_w || made_h != wanted_h)) glfwSetWindowSize(w, wanted_w, wanted_h);
     GLFWimage icon{options.icon.width, options.icon.height, const_cast<unsigned char*>(options.icon.pixels.data())};
     glfwSetWindowIcon(w, 1, &icon);
     glfwMakeContextCurrent(w);
