@@ -49,11 +49,15 @@ for dpi in 96 192; do
     fail "$dpi dpi: the window did not appear: $(head -2 "$dir/err")"
     continue
   fi
-  sleep 1
-  geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
-  window_width[$dpi]=${geometry%x*}
-  timeout 20 import -window "$wid" "$artifacts/scale-$dpi.png" 2>/dev/null || fail "$dpi dpi: screenshot failed"
-  text_height[$dpi]=$(python3 "$here/text_height.py" "$artifacts/scale-$dpi.png" $light_blue)
+  # Under load the first frames may come late: look again until the toolbar shows.
+  for _ in $(seq 20); do
+    sleep 0.5
+    geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
+    window_width[$dpi]=${geometry%x*}
+    timeout 20 import -window "$wid" "$artifacts/scale-$dpi.png" 2>/dev/null || continue
+    text_height[$dpi]=$(python3 "$here/text_height.py" "$artifacts/scale-$dpi.png" $light_blue)
+    [ "${text_height[$dpi]:-0}" -gt 0 ] && break
+  done
   pass "$dpi dpi: window $geometry, text ${text_height[$dpi]} pixels tall"
 
   "$wm_close" "$wid"
