@@ -108,11 +108,12 @@ PilotHandle seen_or_new(Filing& filing, std::string_view name, uint64_t id, Time
         return pilot;
     };
     PilotMap& store = filing.store;
-    std::string key(name);
-    auto it = store.end();
     if (filing.index) {
         if (const PilotHandle* pilot = filing.index->find(name)) return known(*pilot);
-    } else {
+    }
+    std::string key(name);
+    auto it = store.end();
+    if (!filing.index) {
         it = store.lower_bound(key);
         if (it != store.end() && it->first == key) return known(it->second);
     }
