@@ -1,5 +1,7 @@
 #include "widgets.hpp"
 
+#include <imgui_internal.h>
+
 #include "palette.hpp"
 
 namespace vigilor::widgets {
@@ -23,7 +25,7 @@ void label(std::string_view text, Colour colour, ImFont* f) {
 float text_width(std::string_view text, ImFont* f) {
     if (text.empty()) return 0.0f;
     ImFont* use = font(f);
-    const float size = use->FontSize * ImGui::GetIO().FontGlobalScale;  // as ImGui draws it
+    const float size = use->FontSize * GImGui->IO.FontGlobalScale;  // as ImGui draws it; no call per cell
     return use->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
 }
 
