@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/board.hpp"
+#include "gui/table.hpp"
 #include "gui/view.hpp"
 
 namespace vigilor {
@@ -102,8 +103,9 @@ void BM_Frame(benchmark::State& state) {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(io.DisplaySize);
         ImGui::Begin("main", nullptr, ImGuiWindowFlags_NoDecoration);
+        const TableSurvey survey = survey_table(board, scene.view);
         draw_toolbar(board, scene.view);
-        draw_table(board, scene.view);
+        draw_table(board, scene.view, survey);
         ImGui::End();
         ImGui::Render();
         benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
@@ -121,7 +123,7 @@ void BM_TableOnly(benchmark::State& state) {
     for (auto _ : state) {
         ImGui::NewFrame();
         ImGui::Begin("main");
-        draw_table(scene.board, scene.view);
+        draw_table(scene.board, scene.view, survey_table(scene.board, scene.view));
         ImGui::End();
         ImGui::Render();
     }

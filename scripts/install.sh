@@ -16,7 +16,7 @@ packages=(
   # fonts embedded at build time
   fonts-dejavu-core fonts-symbola
   # GUI tests under a virtual X server
-  xvfb x11-utils xdotool xclip imagemagick xcompmgr openbox python3 util-linux
+  xvfb x11-utils x11-xserver-utils xdotool xclip imagemagick xcompmgr openbox python3 util-linux
   # desktop opener used by links
   xdg-utils
 )

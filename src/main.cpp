@@ -59,6 +59,7 @@ int main() {
     options.icon = std::move(*icon);
     options.width = static_cast<float>(board->configuration.width);
     options.height = static_cast<float>(board->configuration.height);
+    options.on_top = board->configuration.on_top;
     auto window = Window::open(options);
     if (!window) {
         std::fprintf(stderr, "Error: %s\n", window.error().c_str());
@@ -67,11 +68,14 @@ int main() {
 
     Window& shell = **window;
     ViewContext view;
-    view.fonts = shell.fonts();
     view.set_on_top = [&shell](bool on_top) { shell.set_on_top(on_top); };
     view.open_link = [](const std::string& target) { open_link(target); };
     view.request_help_cursor = [&shell] { shell.request_help_cursor(); };
-    shell.run([&] { board_update(*board, view, services); });
+    shell.run([&] {
+        view.fonts = shell.fonts();  // rebuilt when the window moves to a monitor of another scale
+        view.scale = shell.ui_scale();
+        board_update(*board, view, services);
+    });
 
     shell.hide();
     board_exit(*board);

@@ -60,15 +60,17 @@ struct ThreatBoard {
 // could not be written.
 Result<ThreatBoard, std::string> open_board(const std::filesystem::path& dir);
 
-// Frame step 1: copies corporation and alliance standings into every pilot of the store.
+// First thing every frame: copies corporation and alliance standings into every pilot of the
+// store.
 void propagate_standings(ThreatBoard& board);
 
-// Frame step 5 for one paste: recognition, then on acceptance the board is replaced and the
+// For each paste of a frame: recognition, then on acceptance the board is replaced and the
 // lookups start. Returns whether the paste was accepted.
 bool handle_paste(ThreatBoard& board, std::string_view text, const LookupServices& services);
 
-// Frame step 6: when pilots_changed is set (or the arrivals_first setting changed), rebuild
-// display_list from the board and sort it; with arrivals_first the arrived pilots come first.
+// Every frame after the pastes: when pilots_changed is set (or the arrivals_first setting
+// changed), rebuild display_list from the board and sort it; with arrivals_first the arrived
+// pilots come first.
 void rebuild_display_list(ThreatBoard& board);
 
 // Writes the six files in order, each attempted whatever happened to the one before.

@@ -1,5 +1,6 @@
 #include "cells.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -26,8 +27,9 @@ Colour danger_colour(uint8_t danger) {
 std::string efficiency_text(uint8_t danger) { return std::to_string(danger) + "%"; }
 
 std::string gang_text(uint64_t gang_size, uint8_t gang_ratio) {
-    const int alone = 100 - static_cast<int>(gang_ratio);
-    return std::to_string(gang_size) + " (" + std::to_string(static_cast<uint8_t>(alone)) + "% alone)";
+    // A stored ratio may exceed 100 (the file takes any 8-bit value): the share stays 0 to 100.
+    const int alone = 100 - std::min(static_cast<int>(gang_ratio), 100);
+    return std::to_string(gang_size) + " (" + std::to_string(alone) + "% alone)";
 }
 
 std::string age_text(uint64_t age) {

@@ -41,7 +41,7 @@ std::string_view tools_page();
 // The colour of a row's name and Eff text, from the pilot's danger ratio.
 Colour danger_colour(uint8_t danger);
 std::string efficiency_text(uint8_t danger);  // "37%"
-std::string gang_text(uint64_t gang_size, uint8_t gang_ratio);  // "4 (35% alone)"
+std::string gang_text(uint64_t gang_size, uint8_t gang_ratio);  // "4 (35% alone)"; a ratio above 100 reads as 100
 // "1 minutes ago": integer division by the unit, always the plural word.
 std::string age_text(uint64_t age_seconds);
 // The age of the sighting before the latest paste (or the latest one); a sighting after

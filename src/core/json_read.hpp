@@ -1,5 +1,6 @@
 #pragma once
-// The strict JSON reading layer shared by every reader of files and service answers.
+// The strict JSON reading layer of the ESI and zKillboard answers (the data files have
+// their own pull reader, json_pull.hpp).
 //
 // parse_strict accepts one JSON value followed by nothing but white space, with valid UTF-8,
 // nesting at most 256 deep and no key given twice in any object. The typed accessors then

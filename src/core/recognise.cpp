@@ -1,5 +1,6 @@
 #include "recognise.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -99,28 +100,54 @@ struct Filing {
     StoreIndex* index = nullptr;
 };
 
-// The pilot of `name`: marked seen when the store knows it, otherwise created (with `id`).
-PilotHandle seen_or_new(Filing& filing, std::string name, uint64_t id) {
+// The pilot of `name`: marked seen at `now` when the store knows it, otherwise created
+// (with `id`).
+PilotHandle seen_or_new(Filing& filing, std::string_view name, uint64_t id, Timestamp now) {
     auto known = [&](const PilotHandle& pilot) {
-        mark_seen(*pilot->write(), Timestamp::now());
+        mark_seen(*pilot->write(), now);
         return pilot;
     };
     PilotMap& store = filing.store;
-    auto it = store.end();
     if (filing.index) {
         if (const PilotHandle* pilot = filing.index->find(name)) return known(*pilot);
-    } else {
-        it = store.lower_bound(name);
-        if (it != store.end() && it->first == name) return known(it->second);
     }
-    PilotHandle handle = make_handle(new_pilot(name));
+    std::string key(name);
+    auto it = store.end();
+    if (!filing.index) {
+        it = store.lower_bound(key);
+        if (it != store.end() && it->first == key) return known(it->second);
+    }
+    PilotHandle handle = make_handle(new_pilot(key));
     handle->write()->eve_id = id;
     if (filing.index) {
-        filing.index->add(store, store.emplace(std::move(name), handle).first);
+        filing.index->add(store, store.emplace(std::move(key), handle).first);
     } else {
-        store.emplace_hint(it, std::move(name), handle);
+        store.emplace_hint(it, std::move(key), handle);
     }
     return handle;
+}
+
+// A name the text gives, with the id of the link that gave it (0 for a line).
+struct Named {
+    std::string_view name;
+    uint64_t id = 0;
+};
+
+// Keeps one entry per name, in byte order of the names; a repeated name keeps the id of its
+// first occurrence.
+void keep_distinct(std::vector<Named>& named) {
+    std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) { return a.name < b.name; });
+    named.erase(std::unique(named.begin(), named.end(), [](const Named& a, const Named& b) { return a.name == b.name; }),
+                named.end());
+}
+
+// The board of an accepted text (`named` distinct and in order): each known pilot is
+// marked seen once, each new one is created. Nothing touches the store before this.
+PilotMap file_pilots(const std::vector<Named>& named, Filing& filing) {
+    const Timestamp now = Timestamp::now();
+    PilotMap out;
+    for (const Named& n : named) out.emplace_hint(out.end(), n.name, seen_or_new(filing, n.name, n.id, now));
+    return out;
 }
 
 std::optional<uint64_t> read_ascii_u64(std::string_view digits) {
@@ -181,14 +208,22 @@ std::optional<std::vector<LinkMatch>> find_links(std::string_view text) {
     return links;
 }
 
+// The game's character types: a link of any other type (a solar system, a corporation, an
+// alliance, a station, an item) names no pilot.
+bool is_character_type(std::string_view type) {
+    const auto t = read_ascii_i32(type);
+    return t && ((*t >= 1373 && *t <= 1386) || *t == 34574);
+}
+
 PilotMap pilots_from_links(const std::vector<LinkMatch>& links, Filing& filing) {
-    PilotMap out;
+    std::vector<Named> named;
+    named.reserve(links.size());
     for (const LinkMatch& link : links) {
-        if (read_ascii_i32(link.type) == 5) continue;  // a solar system
-        const uint64_t id = read_ascii_u64(link.id).value_or(0);
-        out.insert_or_assign(std::string(link.name), seen_or_new(filing, std::string(link.name), id));
+        if (!is_character_type(link.type)) continue;
+        named.push_back({link.name, read_ascii_u64(link.id).value_or(0)});
     }
-    return out;
+    keep_distinct(named);
+    return file_pilots(named, filing);
 }
 
 std::optional<PilotMap> pilots_from_lines(std::string_view text, Filing& filing) {
@@ -197,21 +232,22 @@ std::optional<PilotMap> pilots_from_lines(std::string_view text, Filing& filing)
         print_line("rejected paste: name pattern unavailable\n");
         return std::nullopt;
     }
-    PilotMap out;
+    std::vector<Named> named;
     size_t lines = 0;
     std::string failures;
     for_each_line(text, [&](std::string_view line) {
         ++lines;
         const std::string_view name = trim_white_space(line);
         if (pattern->match(name, 0) >= 0) {
-            out.insert_or_assign(std::string(name), seen_or_new(filing, std::string(name), 0));
+            named.push_back({name, 0});
         } else {
             failures.append("failed match on ").append(name).push_back('\n');
         }
     });
     if (!failures.empty()) print_line(failures);
-    if (out.size() != lines) return std::nullopt;
-    return out;
+    keep_distinct(named);
+    if (named.size() != lines) return std::nullopt;
+    return file_pilots(named, filing);
 }
 
 bool accept_text(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "palette.hpp"
+#include "table.hpp"
 
 namespace vigilor {
 namespace {
@@ -43,11 +44,12 @@ float toolbar_panel(ThreatBoard& board, const ViewContext& view, ImVec2 display)
     return height;
 }
 
-void table_panel(ThreatBoard& board, const ViewContext& view, ImVec2 display, float top) {
+void table_panel(ThreatBoard& board, const ViewContext& view, const TableSurvey& survey, ImVec2 display,
+                 float top) {
     PanelFrame frame(board.configuration.transparent);
     ImGui::SetNextWindowPos(ImVec2(0, top));
     ImGui::SetNextWindowSize(ImVec2(display.x, display.y > top ? display.y - top : 0));
-    if (ImGui::Begin("table", nullptr, panel_flags)) draw_table(board, view);
+    if (ImGui::Begin("table", nullptr, panel_flags)) draw_table(board, view, survey);
     ImGui::End();
 }
 
@@ -75,13 +77,14 @@ std::optional<std::string> take_paste() {
 void board_update(ThreatBoard& board, const ViewContext& view, const LookupServices& services) {
     propagate_standings(board);
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    board.content_size = std::pair{display.x, display.y};
+    board.content_size = std::pair{display.x / view.scale, display.y / view.scale};  // in points
     ImGui::StyleColorsDark();
     if (board.about_open) draw_about(board, view);
     if (auto text = take_paste()) handle_paste(board, *text, services);
     rebuild_display_list(board);
+    const TableSurvey survey = survey_table(board, view);  // counts the hidden rows the toolbar shows
     const float top = toolbar_panel(board, view, display);
-    table_panel(board, view, display, top);
+    table_panel(board, view, survey, display, top);
 }
 
 }  // namespace vigilor

@@ -10,9 +10,9 @@
 
 namespace vigilor {
 
-// Runs inside an ImGui frame: standings, content size, theme, About window, paste, rows,
-// then the "toolbar" panel along the top and the table panel below it. The shell asks for
-// the next frame within a second.
+// Runs inside an ImGui frame: standings, content size, theme, About window, paste, rows, the
+// survey of the table's rows (which counts the hidden ones), then the "toolbar" panel along
+// the top and the table panel below it. The shell asks for the next frame within a second.
 void board_update(ThreatBoard& board, const ViewContext& view, const LookupServices& services);
 
 // The paste command of this frame: Ctrl+V pressed outside a text field with text on the

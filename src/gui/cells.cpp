@@ -16,7 +16,7 @@ std::string widget_id(const char* kind, const Pilot& pilot) { return std::string
 
 void draw_menu(RowContext& row, StandingKind kind) {
     const char* id = kind == StandingKind::Personal ? "personal" : kind == StandingKind::Corporation ? "corp" : "alliance";
-    if (!widgets::begin_navy_context_menu(id)) return;
+    if (!widgets::begin_navy_context_menu(row.view, id)) return;
     const MenuModel menu = standings_menu(kind, row.pilot, row.values.summary);
     if (!menu.empty) {
         widgets::menu_title(row.view, menu.title);
@@ -79,7 +79,7 @@ void draw_labels(RowContext& row) {
 }
 
 void draw_pilot(RowContext& row) {
-    if (!row.column_state) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + PILOT_GAP);
+    if (!row.column_state) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + PILOT_GAP * row.view.scale);
     if (row.pilot.is_cyno) {
         const Mark cyno = cyno_mark();
         widgets::label(cyno.text, cyno.colour, row.view.fonts.strong);
@@ -150,10 +150,12 @@ void draw_cell(Column column, RowContext& row) {
     }
 }
 
-void measure_row(const Pilot& p, const RowValues& v, const RowLayout& layout, const Fonts& fonts,
+void measure_row(const Pilot& p, const RowValues& v, const RowLayout& layout, const ViewContext& view,
                  ColumnWidths& widest, float& widest_collapsed_pilot) {
     const bool use_ticker_names = layout.use_ticker_names;
     const Timestamp now = layout.now;
+    const Fonts& fonts = view.fonts;
+    const float spacing = CELL_SPACING_X * view.scale;
     auto grow = [&widest](Column c, float w) {
         float& slot = widest[static_cast<size_t>(c)];
         slot = std::max(slot, w);
@@ -162,15 +164,15 @@ void measure_row(const Pilot& p, const RowValues& v, const RowLayout& layout, co
     const MarkFaces marks = state_mark_faces(p, v.summary, layout.arrived);
     for (size_t i = 0; i < marks.count; ++i)
         state += widgets::text_width(marks.items[i].text, mark_font(fonts, marks.items[i].strong));
-    grow(Column::State, state + CELL_SPACING_X * static_cast<float>(marks.count - 1));
+    grow(Column::State, state + spacing * static_cast<float>(marks.count - 1));
     float pilot = widgets::text_width(p.name);
-    if (!layout.column_state) pilot += PILOT_GAP;
-    if (p.is_cyno) pilot += widgets::text_width(cyno_mark().text, fonts.strong) + CELL_SPACING_X;
+    if (!layout.column_state) pilot += PILOT_GAP * view.scale;
+    if (p.is_cyno) pilot += widgets::text_width(cyno_mark().text, fonts.strong) + spacing;
     float collapsed = pilot;
     if (const LabelMarks labels = label_marks(p); labels.count > 0) {
         for (size_t i = 0; i < labels.count; ++i)
-            pilot += CELL_SPACING_X + widgets::text_width(label_text(p, labels.items[i]), fonts.strong);
-        collapsed += CELL_SPACING_X + widgets::text_width(collapsed_label_text(p, labels), fonts.strong);
+            pilot += spacing + widgets::text_width(label_text(p, labels.items[i]), fonts.strong);
+        collapsed += spacing + widgets::text_width(collapsed_label_text(p, labels), fonts.strong);
     }
     grow(Column::Pilot, pilot);
     widest_collapsed_pilot = std::max(widest_collapsed_pilot, collapsed);

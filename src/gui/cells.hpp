@@ -24,7 +24,7 @@ struct RowContext {
     std::optional<StandingChoice> choice;  // what a standings menu asked for, applied after the row
 };
 
-// Items inside a cell sit 5 points apart across and 1 point down.
+// Items inside a cell sit 5 points apart across and 1 point down (points: times view.scale).
 inline constexpr float CELL_SPACING_X = 5.0f;
 inline constexpr float CELL_SPACING_Y = 1.0f;
 inline constexpr float PILOT_GAP = 4.0f;  // before the name when the State column is hidden
@@ -40,7 +40,7 @@ struct RowLayout {
     bool arrived = false;
     Timestamp now;
 };
-void measure_row(const Pilot& pilot, const RowValues& values, const RowLayout& layout, const Fonts& fonts,
+void measure_row(const Pilot& pilot, const RowValues& values, const RowLayout& layout, const ViewContext& view,
                  ColumnWidths& widest, float& widest_collapsed_pilot);
 
 }  // namespace vigilor

@@ -1,14 +1,14 @@
 // The pilot table: header row, one row per drawn pilot of display_list, fitted columns.
+#include "table.hpp"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "cells.hpp"
 #include "core/table_model.hpp"
 #include "palette.hpp"
-#include "view.hpp"
 #include "widgets.hpp"
 
 namespace vigilor {
@@ -17,39 +17,13 @@ namespace {
 constexpr float HEADER_HEIGHT = 10.0f;
 constexpr float ROW_HEIGHT = 20.0f;
 
-// Who is drawn and how wide each column's content is, over every row of display_list.
-struct Pass {
-    std::vector<const PilotHandle*> drawn;
-    ColumnWidths widest{};
-    float widest_collapsed_pilot = 0;  // the Pilot column with every row's label marks as one
-    uint64_t hidden = 0;
-};
-
-Pass survey(const ThreatBoard& board, const ViewContext& view, Timestamp now) {
-    const Configuration& cfg = board.configuration;
-    Pass pass;
-    pass.drawn.reserve(board.display_list.size());
-    for (const PilotHandle& handle : board.display_list) {
-        auto pilot = handle->read();
-        const RowValues values = row_values(*pilot);
-        if (values.ignored && !cfg.show_ignored) {
-            ++pass.hidden;
-            continue;
-        }
-        pass.drawn.push_back(&handle);
-        const RowLayout layout{cfg.use_ticker_names, cfg.column_state, has_arrived(board.arrivals, handle), now};
-        measure_row(*pilot, values, layout, view.fonts, pass.widest, pass.widest_collapsed_pilot);
-    }
-    return pass;
-}
-
 // Width each column needs: its widest content, its header, its minimum.
 std::vector<float> needed_widths(const std::vector<ColumnInfo>& columns, const std::vector<std::string>& headers,
-                                 const ColumnWidths& widest) {
+                                 const ColumnWidths& widest, float scale) {
     std::vector<float> out;
     for (size_t i = 0; i < columns.size(); ++i) {
         const float content = std::max(widest[static_cast<size_t>(columns[i].id)], widgets::text_width(headers[i]));
-        out.push_back(std::max(content, columns[i].min_width));
+        out.push_back(std::max(content, columns[i].min_width * scale));
     }
     return out;
 }
@@ -84,7 +58,7 @@ void setup_columns(const std::vector<ColumnInfo>& columns, const std::vector<flo
 
 void draw_header(ThreatBoard& board, const ViewContext& view, const std::vector<ColumnInfo>& columns,
                  const std::vector<std::string>& headers) {
-    ImGui::TableNextRow(ImGuiTableRowFlags_None, HEADER_HEIGHT);
+    ImGui::TableNextRow(ImGuiTableRowFlags_None, HEADER_HEIGHT * view.scale);
     std::optional<uint8_t> clicked;
     for (size_t i = 0; i < columns.size(); ++i) {
         ImGui::TableSetColumnIndex(static_cast<int>(i));
@@ -101,20 +75,39 @@ void draw_header(ThreatBoard& board, const ViewContext& view, const std::vector<
 
 }  // namespace
 
-void draw_table(ThreatBoard& board, const ViewContext& view) {
+TableSurvey survey_table(ThreatBoard& board, const ViewContext& view) {
     const Configuration& cfg = board.configuration;
-    const Timestamp now = Timestamp::now();
-    Pass pass = survey(board, view, now);
-    board.hidden_count = pass.hidden;
+    TableSurvey survey{Timestamp::now(), {}, {}, 0};
+    survey.drawn.reserve(board.display_list.size());
+    uint64_t hidden = 0;
+    for (const PilotHandle& handle : board.display_list) {
+        auto pilot = handle->read();
+        const RowValues values = row_values(*pilot);
+        if (values.ignored && !cfg.show_ignored) {
+            ++hidden;
+            continue;
+        }
+        survey.drawn.push_back(&handle);
+        const RowLayout layout{cfg.use_ticker_names, cfg.column_state, has_arrived(board.arrivals, handle), survey.now};
+        measure_row(*pilot, values, layout, view, survey.widest, survey.widest_collapsed_pilot);
+    }
+    board.hidden_count = hidden;
+    return survey;
+}
+
+void draw_table(ThreatBoard& board, const ViewContext& view, const TableSurvey& survey) {
+    const Configuration& cfg = board.configuration;
+    const Timestamp now = survey.now;
 
     const std::vector<ColumnInfo> columns = present_columns(cfg);
     std::vector<std::string> headers;
     for (const ColumnInfo& c : columns) headers.push_back(header_text(c, board.sort_key, board.sort_direction));
-    std::vector<float> needed = needed_widths(columns, headers, pass.widest);
+    ColumnWidths widest = survey.widest;
+    std::vector<float> needed = needed_widths(columns, headers, widest, view.scale);
 
     ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, palette::to_imgui(scroll_track_colour(cfg.transparent)));
     ImGui::BeginChild("pilot-table", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(CELL_SPACING_X, CELL_SPACING_Y));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(CELL_SPACING_X * view.scale, CELL_SPACING_Y * view.scale));
 
     const ImGuiStyle& style = ImGui::GetStyle();
     auto total_of = [&style](const std::vector<float>& widths) {
@@ -127,10 +120,10 @@ void draw_table(ThreatBoard& board, const ViewContext& view) {
     // each row shows them as one mark.
     const float available = ImGui::GetContentRegionAvail().x;
     bool collapse_labels = false;
-    if (total > available && pass.widest_collapsed_pilot < pass.widest[static_cast<size_t>(Column::Pilot)]) {
+    if (total > available && survey.widest_collapsed_pilot < widest[static_cast<size_t>(Column::Pilot)]) {
         collapse_labels = true;
-        pass.widest[static_cast<size_t>(Column::Pilot)] = pass.widest_collapsed_pilot;
-        needed = needed_widths(columns, headers, pass.widest);
+        widest[static_cast<size_t>(Column::Pilot)] = survey.widest_collapsed_pilot;
+        needed = needed_widths(columns, headers, widest, view.scale);
         total = total_of(needed);
     }
     const float width = std::max(available, total);
@@ -142,13 +135,13 @@ void draw_table(ThreatBoard& board, const ViewContext& view) {
         const ImU32 stripe = palette::to_u32(stripe_colour(cfg.transparent));
         std::vector<float> row_tops;
         ImGuiListClipper clipper;
-        clipper.Begin(static_cast<int>(pass.drawn.size()));
+        clipper.Begin(static_cast<int>(survey.drawn.size()));
         while (clipper.Step()) {
             for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-                const PilotHandle& handle = *pass.drawn[static_cast<size_t>(i)];
+                const PilotHandle& handle = *survey.drawn[static_cast<size_t>(i)];
                 auto pilot = handle->write();
                 const RowValues values = row_values(*pilot);
-                ImGui::TableNextRow(ImGuiTableRowFlags_None, ROW_HEIGHT);
+                ImGui::TableNextRow(ImGuiTableRowFlags_None, ROW_HEIGHT * view.scale);
                 if (i % 2 == 0) ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg0, stripe);
                 row_tops.push_back(ImGui::GetCurrentTable()->RowPosY1);
                 ImGui::PushID(handle.get());

@@ -33,7 +33,7 @@ bool toggle_button(const ViewContext& view, std::string_view text, const char* p
     const bool clicked = button(view, text, palette::light_green);
     if (clicked && !storage->GetBool(was_open)) ImGui::OpenPopup(popup);
     ImGui::SetNextWindowPos(ImVec2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y));
-    return widgets::begin_navy_popup(popup);
+    return widgets::begin_navy_popup(view, popup);
 }
 
 void switches(const ViewContext& view, Configuration& config, const auto& list) {
@@ -111,12 +111,13 @@ void draw_toolbar(ThreatBoard& board, const ViewContext& view) {
     ImGui::SameLine();
     if (button(view, CLEAR_BUTTON, palette::light_red)) clear_board(board);
 
-    ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x + 4.0f);
+    ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x + 4.0f * view.scale);
     bool first = true;
     for (const ToolbarLabel& count : toolbar_counts(board)) {
         if (!first) ImGui::SameLine();
         first = false;
         widgets::label(count.text, count.colour);
+        widgets::record(view, "count:" + count.text);
     }
     arrivals(board, view);
 }

@@ -5,12 +5,15 @@
 #include <string>
 
 #include "core/board.hpp"
-#include "fonts.hpp"
+#include "platform/shell/fonts.hpp"
 
 namespace vigilor {
 
 struct ViewContext {
     Fonts fonts;
+    // ImGui units per point (the window's content scale under X11): every size the panels
+    // give in points is multiplied by it, as ImGui's own style sizes are.
+    float scale = 1.0f;
     std::function<void(bool)> set_on_top;                 // window level: always on top or normal
     std::function<void(const std::string&)> open_link;    // desktop opener
     std::function<void()> request_help_cursor;            // show the help cursor this frame (call while hovering a help mark)
@@ -21,8 +24,6 @@ struct ViewContext {
 
 // The toolbar row inside the "toolbar" panel.
 void draw_toolbar(ThreatBoard& board, const ViewContext& view);
-// The pilot table inside the central panel.
-void draw_table(ThreatBoard& board, const ViewContext& view);
 // The About window, drawn only while board.about_open is true.
 void draw_about(ThreatBoard& board, const ViewContext& view);
 

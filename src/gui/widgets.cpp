@@ -1,5 +1,7 @@
 #include "widgets.hpp"
 
+#include <imgui_internal.h>
+
 #include "palette.hpp"
 
 namespace vigilor::widgets {
@@ -23,7 +25,8 @@ void label(std::string_view text, Colour colour, ImFont* f) {
 float text_width(std::string_view text, ImFont* f) {
     if (text.empty()) return 0.0f;
     ImFont* use = font(f);
-    return use->CalcTextSizeA(use->FontSize, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+    const float size = use->FontSize * GImGui->IO.FontGlobalScale;  // as ImGui draws it; no call per cell
+    return use->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
 }
 
 void record(const ViewContext& view, const std::string& id) {
@@ -35,7 +38,7 @@ bool begin_tooltip(const ViewContext& view, Colour frame) {
     if (view.request_help_cursor) view.request_help_cursor();
     ImGui::PushStyleColor(ImGuiCol_PopupBg, palette::to_imgui(palette::tooltip_fill));
     ImGui::PushStyleColor(ImGuiCol_Border, palette::to_imgui(frame));
-    ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 1.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 1.0f * view.scale);
     ImGui::BeginTooltip();
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(2);
@@ -52,8 +55,8 @@ void tooltip(const ViewContext& view, const Tooltip& tip, ImFont* f) {
 
 namespace {
 
-bool navy_frame(bool (*begin)(const char*), const char* id) {
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8.0f, 6.0f));
+bool navy_frame(const ViewContext& view, bool (*begin)(const char*), const char* id) {
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8.0f * view.scale, 6.0f * view.scale));
     ImGui::PushStyleColor(ImGuiCol_PopupBg, palette::to_imgui(palette::menu_navy));
     const bool open = begin(id);
     ImGui::PopStyleColor();
@@ -66,8 +69,8 @@ bool plain_popup(const char* id) { return ImGui::BeginPopup(id); }
 
 }  // namespace
 
-bool begin_navy_context_menu(const char* id) { return navy_frame(context_item, id); }
-bool begin_navy_popup(const char* id) { return navy_frame(plain_popup, id); }
+bool begin_navy_context_menu(const ViewContext& view, const char* id) { return navy_frame(view, context_item, id); }
+bool begin_navy_popup(const ViewContext& view, const char* id) { return navy_frame(view, plain_popup, id); }
 
 void menu_title(const ViewContext& view, std::string_view text) {
     label(text, palette::light_yellow, view.fonts.title ? view.fonts.title : view.fonts.strong);

@@ -16,7 +16,7 @@ ImFont* font(ImFont* wanted);
 
 void label(std::string_view text, Colour colour);
 void label(std::string_view text, Colour colour, ImFont* font);
-// Width of `text` drawn in `font` (the current font when null).
+// Width of `text` drawn in `font` (the current font when null), in ImGui units.
 float text_width(std::string_view text, ImFont* font = nullptr);
 
 // Hands the last item's rectangle to the test hook, when one is set.
@@ -31,9 +31,9 @@ void end_tooltip();
 void tooltip(const ViewContext& view, const Tooltip& tip, ImFont* font = nullptr);
 
 // A context menu on the last item, opened by a right click, on menu navy with 8 x 6 margins.
-bool begin_navy_context_menu(const char* id);
+bool begin_navy_context_menu(const ViewContext& view, const char* id);
 // A popup on menu navy (the toolbar's drop-down menus).
-bool begin_navy_popup(const char* id);
+bool begin_navy_popup(const ViewContext& view, const char* id);
 // A 16-point strong title in light yellow.
 void menu_title(const ViewContext& view, std::string_view text);
 

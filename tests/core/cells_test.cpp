@@ -42,6 +42,8 @@ TEST(Cells, GangAndEfficiencyTexts) {
     EXPECT_EQ(gang_text(4, 65), "4 (35% alone)");
     EXPECT_EQ(gang_text(0, 0), "0 (100% alone)");
     EXPECT_EQ(gang_text(12, 100), "12 (0% alone)");
+    EXPECT_EQ(gang_text(3, 101), "3 (0% alone)");  // a stored ratio beyond 100 shows no negative share
+    EXPECT_EQ(gang_text(3, 255), "3 (0% alone)");
     EXPECT_EQ(efficiency_text(0), "0%");
     EXPECT_EQ(efficiency_text(255), "255%");
 }

@@ -66,10 +66,11 @@ TEST_F(BoardFrame, PastedLocalListFillsTheRowsAndStartsOneLookup) {
     EXPECT_TRUE(*board.pilots_changed);
 }
 
-TEST_F(BoardFrame, RejectedPasteLeavesTheBoardAlone) {
+TEST_F(BoardFrame, RejectedPasteChangesNothing) {
     clipboard = "Alpha One\nnot a name!\n";
     frame(true);
     EXPECT_TRUE(board.board.empty());
+    EXPECT_TRUE(board.store.empty());  // not even the line that was a name
     EXPECT_TRUE(jobs->jobs.empty());
 }
 
@@ -91,6 +92,15 @@ TEST_F(BoardFrame, ToolbarSpansTheTopAndTheTableFillsTheRest) {
     EXPECT_EQ(toolbar->WindowPadding.x, 0.0f);
     EXPECT_EQ(toolbar->WindowBorderSize, 0.0f);
     EXPECT_EQ(toolbar->WindowRounding, 0.0f);
+}
+
+// On a screen of scale 2 ImGui counts pixels, two to a point; the size kept is in points.
+TEST_F(BoardFrame, ContentSizeIsKeptInPoints) {
+    view.scale = 2.0f;
+    frame();
+    ASSERT_TRUE(board.content_size);
+    EXPECT_FLOAT_EQ(board.content_size->first, 720.7f / 2.0f);
+    EXPECT_FLOAT_EQ(board.content_size->second, 300.2f / 2.0f);
 }
 
 TEST_F(BoardFrame, AboutWindowOnlyWhileOpen) {

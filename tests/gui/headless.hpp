@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/board.hpp"
+#include "gui/table.hpp"
 #include "gui/view.hpp"
 
 namespace vigilor::testing {
@@ -40,10 +41,12 @@ public:
     Headless(const Headless&) = delete;
     Headless& operator=(const Headless&) = delete;
 
-    // One frame as the window draws it: toolbar on top, table below, About when open.
+    // One frame as the window draws it: the table's survey, toolbar on top, table below,
+    // About when open.
     void frame(ThreatBoard& board) {
         rects.clear();
         ImGui::NewFrame();
+        const TableSurvey survey = survey_table(board, view);
         const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove;
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(1400.0f, 40.0f));
@@ -53,7 +56,7 @@ public:
         ImGui::SetNextWindowPos(ImVec2(0, 40.0f));
         ImGui::SetNextWindowSize(ImVec2(1400.0f, 860.0f));
         ImGui::Begin("central", nullptr, flags);
-        draw_table(board, view);
+        draw_table(board, view, survey);
         ImGui::End();
         if (board.about_open) draw_about(board, view);
         ImGui::Render();

@@ -92,6 +92,19 @@ TEST_F(TableTest, TickingAnIgnoreHidesTheRowFromTheNextFrame) {
     EXPECT_TRUE(ui.rects.count("mark:Bob:2"));  // the "@" mark
 }
 
+TEST_F(TableTest, ToolbarShowsTheHiddenCountOfTheFrameItDrawsIn) {
+    next_frame();
+    EXPECT_TRUE(ui.rects.count("count:\u2716  0 ignored"));
+    bob->write()->standing = std::vector<StandingEntry>{{StandingKind::Personal, StandingLevel::None, Visibility::Ignored}};
+    next_frame();
+    EXPECT_FALSE(ui.rects.count("name:Bob"));
+    EXPECT_TRUE(ui.rects.count("count:\u2716  1 ignored"));
+    board.configuration.show_ignored = true;
+    next_frame();
+    EXPECT_TRUE(ui.rects.count("name:Bob"));
+    EXPECT_TRUE(ui.rects.count("count:\u2716  0 ignored"));
+}
+
 TEST_F(TableTest, CorporationIgnoreReachesEveryPilotOfTheCorporation) {
     for (auto& h : {alice, cleo}) h->write()->corp_name = "Wolves";
     next_frame();
@@ -142,6 +155,19 @@ TEST_F(TableTest, EmptyBoardDrawsTheHeaderAlone) {
     EXPECT_EQ(board.hidden_count, 0u);
     EXPECT_TRUE(ui.rects.count("header:Pilot"));
     EXPECT_FALSE(ui.rects.count("name:Alice"));
+}
+
+// Sizes given in points grow with the view's scale: rows 20 points high are 40 units high.
+TEST_F(TableTest, RowsAndGapsFollowTheScale) {
+    board.configuration.column_state = false;  // the Pilot cell starts with its 4-point gap
+    next_frame();
+    const float row = ui.rects.at("name:Bob").first.y - ui.rects.at("name:Alice").first.y;
+    const float gap = ui.rects.at("name:Alice").first.x;
+    ui.view.scale = 2.0f;
+    next_frame();
+    next_frame();
+    EXPECT_NEAR(ui.rects.at("name:Bob").first.y - ui.rects.at("name:Alice").first.y, 2.0f * row, 0.5f);
+    EXPECT_NEAR(ui.rects.at("name:Alice").first.x, gap + 4.0f, 0.5f);
 }
 
 TEST_F(TableTest, StripesCountDrawnRowsOnly) {

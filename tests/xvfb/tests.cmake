@@ -1,4 +1,5 @@
-# The program itself under a virtual X server: start-up failures, a paste, a graceful close.
+# The program itself under a virtual X server: start-up failures, a paste, a graceful close,
+# and the window on a screen of twice the usual density.
 if(VIGILOR_BUILD_GUI)
   add_executable(wm_close ${CMAKE_CURRENT_LIST_DIR}/wm_close.c)
   target_link_libraries(wm_close PRIVATE X11::X11)
@@ -6,6 +7,10 @@ if(VIGILOR_BUILD_GUI)
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_test.sh
             $<TARGET_FILE:vigilor> $<TARGET_FILE:wm_close> ${CMAKE_BINARY_DIR}/artifacts)
   set_tests_properties(xvfb_window PROPERTIES LABELS xvfb TIMEOUT 120 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+  add_test(NAME xvfb_scale
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/scale_test.sh
+            $<TARGET_FILE:vigilor> $<TARGET_FILE:wm_close> ${CMAKE_BINARY_DIR}/artifacts)
+  set_tests_properties(xvfb_scale PROPERTIES LABELS xvfb TIMEOUT 120 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
 endif()
 
 # The font atlas test in gui_tests needs the shell's embedded fonts.

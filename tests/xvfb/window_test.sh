@@ -5,7 +5,9 @@
 #      and exits 1 before any window;
 #   3. the window appears, a pasted three-line Local list makes three pilots, a
 #      WM_DELETE_WINDOW close saves them and the default size, and the process exits 0;
-#   4. under a window manager (openbox, when installed) the window is kept above others.
+#   4. under a window manager (openbox, when installed) the window is kept above others; with
+#      on_top false in threat.conf it opens at the normal level; with a width of 0 it opens at
+#      its minimum width and the program runs and saves as usual.
 # A screenshot of the window goes to ARTIFACTS/window.png. The program runs in its own
 # network namespace, so its lookups fail at once and no real service is ever contacted.
 # Usage: window_test.sh VIGILOR WM_CLOSE ARTIFACTS
@@ -118,30 +120,82 @@ grep -qE '"height": 200\b' "$run/threat.conf" || fail "threat.conf height is not
 for f in standings.json corporation_map.dat alliance_map.dat ship_map.dat; do
   [ -e "$run/$f" ] || fail "$f was not written"
 done
-# --- 4. on top, under a window manager -------------------------------------------------
-if command -v openbox >/dev/null; then
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  pids+=($wm)
-  sleep 0.5
-  mkdir "$work/managed"
-  (cd "$work/managed" && exec "${isolate[@]}" "$vigilor" >/dev/null 2>&1) &
+# --- 4. window level and size from threat.conf, under a window manager -------------------
+# start_managed DIR: starts the program in DIR; sets `managed` (its pid) and `mwid` (its window).
+start_managed() {
+  mkdir -p "$1"
+  (cd "$1" && exec "${isolate[@]}" "$vigilor" >"$1/out" 2>"$1/err") &
   managed=$!
   pids+=($managed)
   mwid=""
   for _ in $(seq 100); do
     mwid=$(xdotool search --onlyvisible --name '^Vigilor v1\.1\.1$' 2>/dev/null | head -1)
     [ -n "$mwid" ] && break
+    kill -0 "$managed" 2>/dev/null || break
     sleep 0.1
   done
-  sleep 0.3
+  sleep 0.5
+}
+# close_managed: closes that window and waits for the program; sets `rc`.
+close_managed() {
+  rc=124
+  [ -n "$mwid" ] && "$wm_close" "$mwid"
+  for _ in $(seq 100); do
+    if ! kill -0 "$managed" 2>/dev/null; then wait "$managed"; rc=$?; break; fi
+    sleep 0.1
+  done
+}
+# settings DIR SED-SCRIPT: DIR's threat.conf is the default one changed by SED-SCRIPT.
+settings() {
+  mkdir -p "$1"
+  sed -E "$2" "$run/threat.conf" >"$1/threat.conf"
+}
+if command -v openbox >/dev/null; then
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  pids+=($wm)
+  sleep 0.5
+  start_managed "$work/managed"
   if [ -n "$mwid" ] && xprop -id "$mwid" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; then
     pass "the window manager keeps the window above others"
   else
     fail "no _NET_WM_STATE_ABOVE under openbox"
   fi
-  [ -n "$mwid" ] && "$wm_close" "$mwid"
-  for _ in $(seq 100); do kill -0 "$managed" 2>/dev/null || break; sleep 0.1; done
+  close_managed
+
+  # A restart with on_top false opens at the normal level, as the toolbar's toggle shows it.
+  settings "$work/below" 's/"on_top": true/"on_top": false/'
+  start_managed "$work/below"
+  if [ -z "$mwid" ]; then
+    fail "on_top false: the window did not appear"
+  elif xprop -id "$mwid" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; then
+    fail "on_top false: the window opened above others"
+  else
+    pass "on_top false: the window opens at the normal level"
+    timeout 20 import -window "$mwid" "$artifacts/window-below.png" 2>/dev/null  # the toggle unselected
+  fi
+  close_managed
+  grep -qE '"on_top": false' "$work/below/threat.conf" || fail "on_top false: not written back"
+
+  # A stored width of 0 is no size a window can have: the window opens at its minimum width.
+  settings "$work/narrow" 's/"width": [0-9]+/"width": 0/'
+  start_managed "$work/narrow"
+  if [ -z "$mwid" ]; then
+    fail "width 0: the window did not appear: $(head -2 "$work/narrow/err")"
+  else
+    geometry=$(xdotool getwindowgeometry "$mwid" | sed -n 's/.*Geometry: //p')
+    width=${geometry%x*}
+    if [ -n "$width" ] && [ "$width" -ge 50 ] && [ "$width" -le 60 ]; then
+      pass "width 0: the window opens $geometry"
+    else
+      fail "width 0: window geometry '$geometry', wanted 50 wide"
+    fi
+  fi
+  close_managed
+  [ "$rc" = 0 ] || fail "width 0: exit status $rc, wanted 0"
+  stored=$(sed -nE 's/.*"width": ([0-9]+).*/\1/p' "$work/narrow/threat.conf")
+  [ -n "$stored" ] && [ "$stored" -ge 50 ] || fail "width 0: threat.conf width is '$stored' after the run, wanted the window's width"
+  grep -qE '"height": 200\b' "$work/narrow/threat.conf" || fail "width 0: threat.conf height is not 200"
   kill "$wm" 2>/dev/null
 fi
 

@@ -55,13 +55,13 @@ ImFont* add_font(std::span<const uint8_t> face, float size, const ImWchar* emoji
 
 }  // namespace
 
-Fonts load_fonts() {
+Fonts load_fonts(float pixels) {
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     Fonts fonts;
-    fonts.regular = add_font(embedded::font_sans(), body_size, all_emoji);  // first font: ImGui's default
-    fonts.strong = add_font(embedded::font_sans_bold(), body_size, label_emoji);
-    fonts.title = add_font(embedded::font_sans_bold(), title_size, label_emoji);
+    fonts.regular = add_font(embedded::font_sans(), body_size * pixels, all_emoji);  // first font: ImGui's default
+    fonts.strong = add_font(embedded::font_sans_bold(), body_size * pixels, label_emoji);
+    fonts.title = add_font(embedded::font_sans_bold(), title_size * pixels, label_emoji);
     io.Fonts->Build();
     return fonts;
 }

@@ -1,6 +1,7 @@
 #include "window.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include <imgui.h>
@@ -25,6 +26,25 @@ std::string glfw_failure(const char* fallback) {
 
 constexpr int settle_frames = 2;
 
+// The window's monitor in pixels per point, and in window units per point: the same where the
+// window system counts in pixels (X11), 1 where it counts in points and makes the framebuffer
+// larger than the window instead (Wayland).
+struct WindowScale {
+    float pixels = 1.0f;
+    float ui = 1.0f;
+};
+
+WindowScale window_scale(GLFWwindow* w) {
+    float x = 1.0f, y = 1.0f;
+    glfwGetWindowContentScale(w, &x, &y);
+    const float pixels = x > 0.0f ? x : 1.0f;
+    int window_w = 0, window_h = 0, buffer_w = 0, buffer_h = 0;
+    glfwGetWindowSize(w, &window_w, &window_h);
+    glfwGetFramebufferSize(w, &buffer_w, &buffer_h);
+    const float buffer_ratio = window_w > 0 && buffer_w > 0 ? float(buffer_w) / float(window_w) : 1.0f;
+    return {pixels, pixels / buffer_ratio};
+}
+
 }  // namespace
 
 // Input callbacks that only note that something happened, so the loop draws promptly.
@@ -42,6 +62,10 @@ struct WindowEvents {
     static void focus(GLFWwindow* w, int) { touched(w); }
     static void size(GLFWwindow* w, int, int) { touched(w); }
     static void refresh(GLFWwindow* w) { touched(w); }
+    static void content_scale(GLFWwindow* w, float, float) {
+        if (auto* self = static_cast<Window*>(glfwGetWindowUserPointer(w))) self->scale_changed_ = true;
+        touched(w);
+    }
 
     // Sits in front of ImGui's key callback (which chains on to `key` above).
     static void latch_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
@@ -69,6 +93,7 @@ struct WindowEvents {
         glfwSetWindowFocusCallback(w, focus);
         glfwSetWindowSizeCallback(w, size);
         glfwSetWindowRefreshCallback(w, refresh);
+        glfwSetWindowContentScaleCallback(w, content_scale);
     }
 };
 
@@ -79,9 +104,14 @@ Result<std::unique_ptr<Window>, std::string> Window::open(const WindowOptions& o
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_TRANSPARENT_FRAMEBUFFER, GLFW_TRUE);
-    glfwWindowHint(GLFW_FLOATING, GLFW_TRUE);
-    GLFWwindow* w = glfwCreateWindow(static_cast<int>(options.width), static_cast<int>(options.height),
-                                     options.title.c_str(), nullptr, nullptr);
+    glfwWindowHint(GLFW_FLOATING, options.on_top ? GLFW_TRUE : GLFW_FALSE);
+    // The size below is in points: where the window system counts in pixels, GLFW scales it by
+    // the monitor's content scale, and again when the window moves to a monitor of another scale.
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+    // GLFW cannot make a window of width or height 0, which a stored setting may ask for.
+    const int width = static_cast<int>(std::max(options.width, options.min_width));
+    const int height = static_cast<int>(std::max(options.height, options.min_height));
+    GLFWwindow* w = glfwCreateWindow(width, height, options.title.c_str(), nullptr, nullptr);
     if (!w) {
         std::string why = glfw_failure("the window could not be created");
         glfwTerminate();
@@ -91,9 +121,18 @@ Result<std::unique_ptr<Window>, std::string> Window::open(const WindowOptions& o
     std::unique_ptr<Window> self(new Window());
     self->window_ = w;
     self->clear_ = options.clear;
+    self->min_width_ = options.min_width;
+    self->min_height_ = options.min_height;
     glfwSetWindowUserPointer(w, self.get());
-    glfwSetWindowSizeLimits(w, static_cast<int>(options.min_width), static_cast<int>(options.min_height),
-                            GLFW_DONT_CARE, GLFW_DONT_CARE);
+    const float ui = window_scale(w).ui;
+    self->limit_size(ui);  // at once: the window is already on the screen
+    // GLFW cuts the scaled size to whole pixels; rounding up instead keeps the size in points
+    // that the program stores on exit the same from one run to the next.
+    const int wanted_w = static_cast<int>(std::ceil(static_cast<float>(width) * ui));
+    const int wanted_h = static_cast<int>(std::ceil(static_cast<float>(height) * ui));
+    int made_w = 0, made_h = 0;
+    glfwGetWindowSize(w, &made_w, &made_h);
+    if (ui != 1.0f && (made_w != wanted_w || made_h != wanted_h)) glfwSetWindowSize(w, wanted_w, wanted_h);
     GLFWimage icon{options.icon.width, options.icon.height, const_cast<unsigned char*>(options.icon.pixels.data())};
     glfwSetWindowIcon(w, 1, &icon);
     glfwMakeContextCurrent(w);
@@ -104,7 +143,7 @@ Result<std::unique_ptr<Window>, std::string> Window::open(const WindowOptions& o
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // the toolkit keeps nothing of its own between runs
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the shell picks cursors itself
-    self->fonts_ = load_fonts();
+    self->follow_content_scale();
     WindowEvents::install(w);
     ImGui_ImplGlfw_InitForOpenGL(w, true);
     glfwSetKeyCallback(w, WindowEvents::latch_key);
@@ -120,6 +159,34 @@ Window::~Window() {
     ImGui::DestroyContext();
     glfwDestroyWindow(window_);
     glfwTerminate();
+}
+
+void Window::follow_content_scale() {
+    const WindowScale scale = window_scale(window_);
+    const bool first = pixel_scale_ == 0.0f;
+    if (!first && scale.pixels == pixel_scale_ && scale.ui == ui_scale_) return;
+
+    ImGuiIO& io = ImGui::GetIO();
+    if (scale.pixels != pixel_scale_) {
+        if (!first) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            io.Fonts->Clear();
+        }
+        fonts_ = load_fonts(scale.pixels);
+        if (!first) ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+    io.FontGlobalScale = scale.ui / scale.pixels;  // glyphs of `pixels` pixels per point drawn `ui` units per point
+    ImGuiStyle style;                              // the default sizes, scaled from scratch
+    if (scale.ui != 1.0f) style.ScaleAllSizes(scale.ui);
+    ImGui::GetStyle() = style;
+    limit_size(scale.ui);
+    pixel_scale_ = scale.pixels;
+    ui_scale_ = scale.ui;
+}
+
+void Window::limit_size(float ui) {
+    glfwSetWindowSizeLimits(window_, static_cast<int>(min_width_ * ui), static_cast<int>(min_height_ * ui),
+                            GLFW_DONT_CARE, GLFW_DONT_CARE);
 }
 
 void Window::set_on_top(bool on_top) { glfwSetWindowAttrib(window_, GLFW_FLOATING, on_top ? GLFW_TRUE : GLFW_FALSE); }
@@ -138,6 +205,10 @@ void Window::run(const std::function<void()>& frame) {
             glfwWaitEventsTimeout(1.0);  // input wakes the loop at once
         }
         if (glfwWindowShouldClose(window_)) break;
+        if (scale_changed_) {
+            scale_changed_ = false;
+            follow_content_scale();
+        }
         draw_frame(frame);
     }
 }

@@ -8,7 +8,7 @@
 
 #include "core/colour.hpp"
 #include "core/result.hpp"
-#include "gui/fonts.hpp"
+#include "platform/shell/fonts.hpp"
 #include "platform/ico.hpp"
 
 struct GLFWwindow;
@@ -17,19 +17,23 @@ namespace vigilor {
 
 class Cursors;
 
+// Sizes are in points: the window follows its monitor's content scale (Xft.dpi under X11),
+// so a point is two pixels on a screen of scale 2.
 struct WindowOptions {
     std::string title;
     RgbaImage icon;               // 32 x 32 RGBA
-    float width = 720;            // inner size in screen points
+    float width = 720;            // inner size in points
     float height = 200;
-    float min_width = 50;
+    float min_width = 50;         // the window never opens smaller, whatever width and height say
     float min_height = 100;
+    bool on_top = true;           // always on top of other windows, or at the normal level
     Colour clear{12, 12, 12, 180};  // unmultiplied, drawn under everything
 };
 
 class Window {
 public:
-    // Creates the window (transparent, always on top) and the ImGui context with the fonts.
+    // Creates the window (transparent, at the level `on_top` asks for, at least the minimum
+    // size) and the ImGui context with the fonts.
     // Fails with GLFW's own description when there is no display or no OpenGL 3 context.
     static Result<std::unique_ptr<Window>, std::string> open(const WindowOptions& options);
     ~Window();
@@ -41,7 +45,13 @@ public:
     // `frame` runs between ImGui::NewFrame and ImGui::Render.
     void run(const std::function<void()>& frame);
 
+    // The fonts, rasterised for the monitor's content scale; rebuilt when the window moves to
+    // a monitor of another scale, so read them anew each frame.
     const Fonts& fonts() const { return fonts_; }
+    // ImGui units per point: the content scale where the window system counts in pixels (X11),
+    // 1 where it counts in points and scales the framebuffer itself (Wayland). ImGui's style
+    // sizes are scaled by it; the GUI scales its own sizes alike.
+    float ui_scale() const { return ui_scale_; }
     void set_on_top(bool on_top);
     // Takes the window off the screen at once (the process may still have work to do).
     void hide();
@@ -54,11 +64,18 @@ public:
 private:
     Window() = default;
     void draw_frame(const std::function<void()>& frame);
+    // Fonts, ImGui's style sizes and the size limits for the window's current content scale.
+    void follow_content_scale();
+    void limit_size(float ui);  // the minimum size, in window units
 
     GLFWwindow* window_ = nullptr;
     std::unique_ptr<Cursors> cursors_;
     Fonts fonts_;
     Colour clear_;
+    float min_width_ = 0, min_height_ = 0;  // in points
+    float pixel_scale_ = 0;                 // pixels per point the fonts are rasterised for; 0 before the first
+    float ui_scale_ = 1;
+    bool scale_changed_ = false;
     bool help_cursor_ = false;
     unsigned long frames_ = 0;
     int pending_frames_ = 3;
