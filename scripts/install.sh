@@ -19,6 +19,8 @@ packages=(
   xvfb x11-utils xdotool xclip imagemagick xcompmgr openbox python3 util-linux
   # desktop opener used by links
   xdg-utils
+  # the Debian package and its checks
+  fakeroot lintian desktop-file-utils appstream
 )
 
 sudo_cmd=()

@@ -80,6 +80,9 @@ Result<std::unique_ptr<Window>, std::string> Window::open(const WindowOptions& o
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_TRANSPARENT_FRAMEBUFFER, GLFW_TRUE);
     glfwWindowHint(GLFW_FLOATING, GLFW_TRUE);
+    // A fixed WM_CLASS (not the versioned title) so the desktop entry's StartupWMClass matches.
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, "Vigilor");
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "vigilor");
     GLFWwindow* w = glfwCreateWindow(static_cast<int>(options.width), static_cast<int>(options.height),
                                      options.title.c_str(), nullptr, nullptr);
     if (!w) {
