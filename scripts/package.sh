@@ -5,6 +5,7 @@
 # Usage: scripts/package.sh [-DNAME=VALUE ...]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"  # dpkg-buildflags maps this directory's path out of the debug information
 bash "$here/scripts/install.sh"
 
 build="${VIGILOR_PACKAGE_BUILD:-$here/build-package}"
