@@ -2,10 +2,13 @@
 """Draws Vigilor's 32x32 window icon (a radar scope with a sweep and two contacts)
 and writes it as a single-image ICO: 6-byte header, one 16-byte directory entry, a
 40-byte BITMAPINFOHEADER (height 64), 32-bpp BGRA rows bottom-up, then the 1-bpp AND
-mask. Usage: make_icon.py OUTPUT.ico"""
+mask. With --png it draws the same picture at another size (the desktop's icon theme
+sizes) as an RGBA PNG, each pixel averaged over 4x4 samples of the 32-unit drawing.
+Usage: make_icon.py OUTPUT.ico | make_icon.py --png SIZE OUTPUT.png"""
 import math
 import struct
 import sys
+import zlib
 
 SIZE = 32
 
@@ -59,8 +62,43 @@ def ico_bytes():
     return header + entry + image
 
 
+def sampled(x, y, size):
+    """RGBA of pixel (x, y) of a size-by-size picture: the 32-unit drawing averaged over
+    4x4 points of the pixel (alpha-weighted), or pixel() itself at 32."""
+    if size == SIZE:
+        return pixel(x, y)
+    n = 4
+    scale = SIZE / size
+    acc = [0.0, 0.0, 0.0, 0.0]
+    for i in range(n):
+        for j in range(n):
+            r, g, b, a = pixel((x + (i + 0.5) / n) * scale - 0.5, (y + (j + 0.5) / n) * scale - 0.5)
+            acc = [acc[0] + r * a, acc[1] + g * a, acc[2] + b * a, acc[3] + a]
+    if acc[3] == 0:
+        return (0, 0, 0, 0)
+    return (*(round(c / acc[3]) for c in acc[:3]), round(acc[3] / (n * n)))
+
+
+def png_bytes(size):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    raw = bytearray()
+    for y in range(size):
+        raw.append(0)                             # filter: none
+        for x in range(size):
+            raw += bytes(sampled(x, y, size))
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+            + chunk(b"IEND", b""))
+
+
 if __name__ == "__main__":
-    data = ico_bytes()
-    assert len(data) == 4286, len(data)
-    with open(sys.argv[1], "wb") as out:
+    if sys.argv[1] == "--png":
+        data = png_bytes(int(sys.argv[2]))
+        target = sys.argv[3]
+    else:
+        data = ico_bytes()
+        assert len(data) == 4286, len(data)
+        target = sys.argv[1]
+    with open(target, "wb") as out:
         out.write(data)

@@ -19,6 +19,8 @@ packages=(
   xvfb x11-utils x11-xserver-utils xdotool xclip imagemagick xcompmgr openbox python3 util-linux
   # desktop opener used by links
   xdg-utils
+  # the Debian package and its checks
+  fakeroot lintian desktop-file-utils appstream
 )
 
 sudo_cmd=()
@@ -36,14 +38,43 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# Writes into $1 a sources.list and a parts folder holding a deb-src entry for every deb entry
+# apt is configured with: one-line entries of sources.list and sources.list.d/*.list, and deb822
+# stanzas of sources.list.d/*.sources (their options, keys and Enabled: fields kept as they are).
+derive_sources() {
+  local out="$1" etc list file
+  etc="$(apt-config shell etc Dir::Etc/d | sed -n "s/^etc='\(.*\)'$/\1/p")"
+  etc="${etc:-/etc/apt/}"
+  list="$(apt-config shell f Dir::Etc::SourceList/f | sed -n "s/^f='\(.*\)'$/\1/p")"
+  list="${list:-${etc}sources.list}"
+  : > "$out/sources.list"
+  for file in "$list" "${etc}"sources.list.d/*.list; do
+    [ -f "$file" ] || continue
+    sed -n 's/^[[:space:]]*deb\([[:space:]]\)/deb-src\1/p' "$file" >> "$out/sources.list"
+  done
+  for file in "${etc}"sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    # A stanza is kept when its Types: field names deb; that field then reads deb-src.
+    awk 'function flush() { if (keep) printf "%s\n", stanza; stanza = ""; keep = 0 }
+         /^[[:space:]]*$/ { flush(); next }
+         /^#/ { next }
+         tolower($1) == "types:" {
+           for (i = 2; i <= NF; i++) if ($i == "deb") keep = 1
+           stanza = stanza "Types: deb-src\n"; next }
+         { stanza = stanza $0 "\n" }
+         END { flush() }' "$file" > "$out/parts/$(basename "$file")"
+  done
+}
+
 # Dear ImGui 1.86 from Debian's source package, built by CMake with 32-bit characters.
 dest="$here/third_party/imgui"
 if [ ! -f "$dest/imgui.cpp" ]; then
   work="$(mktemp -d)"
   trap 'rm -rf "$work"' EXIT
-  mkdir -p "$work/lists/partial"
-  echo "deb-src http://deb.debian.org/debian bookworm main" > "$work/sources.list"
-  apt_opts=(-o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
+  mkdir -p "$work/lists/partial" "$work/parts"
+  # The deb-src entries mirror the machine's own deb entries (same mirrors, proxies, keys).
+  derive_sources "$work"
+  apt_opts=(-o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts="$work/parts"
             -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache")
   # As root, apt would hand the download to its _apt user, which cannot write the private folder.
   if [ "$(id -u)" -eq 0 ]; then apt_opts+=(-o APT::Sandbox::User=root); fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test:
 #   1. every test under AddressSanitizer + UndefinedBehaviorSanitizer (GUI tests under Xvfb included);
+#      then the Debian package, installed with apt and started like a player does (needs root);
 #   2. the concurrency tests under ThreadSanitizer;
 #   3. each libFuzzer target for a short run;
 #   4. a release build of the program and the benchmarks, so they keep compiling.
@@ -18,6 +19,11 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVIGILOR_SANITIZE=ad
 cmake --build build-asan -j"$jobs"
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600
+
+echo "== The Debian package: built against the stand-in, installed with apt, started from the menu's launcher"
+package_rc=0
+bash tests/package/package_test.sh . build-asan/vigilor-standin build-pkgtest || package_rc=$?
+[ "$package_rc" = 0 ] || [ "$package_rc" = 77 ] || exit 1
 
 echo "== ThreadSanitizer: concurrency tests"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIGILOR_SANITIZE=thread \

@@ -185,6 +185,9 @@ TEST(StoreRead, PilotVariantsThatAreAccepted) {
         {R"("is_cyno": true,)", R"("is_cyno": true, "future": {"a": [1, 2.5e3, -1]},)"},
         {R"("secs_since_epoch": 1765838820,)", R"("secs_since_epoch": 1765838820, "x": 0,)"},
         {"\n", " \r\n\t"},                                        // any JSON white space
+        // an unknown key's value is checked, not read: numbers of any size or exponent
+        {R"("is_cyno": true,)", R"("is_cyno": true, "x": [1e400, -0.0E-0, 123456789012345678901234567890],)"},
+        {R"("is_cyno": true,)", R"("is_cyno": true, "x": {"a": "\ud83d\ude00\u00e9\n", "b": [null, false]},)"},
     };
     for (const auto& [from, to] : cases) {
         const auto pilots = parse_pilots(replaced(base, from, to));
@@ -235,6 +238,19 @@ TEST(StoreRead, HostilePilotFilesAreRejected) {
   {)", R"(  },
   {},
   {)"},
+        // what an unknown key's value holds is checked all the same
+        {R"("is_cyno": true,)", R"("is_cyno": true, "x": "\ud800",)"},
+        {R"("is_cyno": true,)", R"("is_cyno": true, "x": "\q",)"},
+        {R"("is_cyno": true,)", R"("is_cyno": true, "x": [01],)"},
+        {R"("is_cyno": true,)", R"("is_cyno": true, "x": 1.,)"},
+        {R"("is_cyno": true,)", R"("is_cyno": true, "x": -,)"},
+        {R"("is_cyno": true,)", R"("is_cyno": true, "x": 1e,)"},
+        {R"("is_cyno": true,)", R"("is_cyno": true, "x": tru,)"},
+        {R"("is_cyno": true,)", R"("is_cyno": true, "x": nul,)"},
+        {R"("is_cyno": true,)", R"("is_cyno": true, "x": [1 2],)"},
+        {R"("is_cyno": true,)", R"("is_cyno": true, "x": {"a": 1 "b": 2},)"},
+        {R"("is_cyno": true,)", R"("is_cyno": true, "x": {"a": {"b": 1, "b": 2}},)"},
+        {R"("is_cyno": true,)", R"("is_cyno": true, "x": [[[[]]],)"},
         {"\n]", "\n]x"},
         {"\n]", "\n][]"},
         {"\n]", "\n],"},

@@ -108,6 +108,9 @@ Result<std::unique_ptr<Window>, std::string> Window::open(const WindowOptions& o
     // The size below is in points: where the window system counts in pixels, GLFW scales it by
     // the monitor's content scale, and again when the window moves to a monitor of another scale.
     glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+    // A fixed WM_CLASS (not the versioned title) so the desktop entry's StartupWMClass matches.
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, "Vigilor");
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "vigilor");
     // GLFW cannot make a window of width or height 0, which a stored setting may ask for.
     const int width = static_cast<int>(std::max(options.width, options.min_width));
     const int height = static_cast<int>(std::max(options.height, options.min_height));
