@@ -53,9 +53,11 @@ void look_up_group(HttpClient& http, const Endpoints& ep, const PilotHandle& pil
 }
 
 // The killmail a reference names: embedded in the list entry, kept from earlier, or
-// fetched (and then kept). A failed fetch gives nothing.
+// fetched (and then kept). A failed fetch gives nothing; so does an entry whose hash is not
+// a killmail hash, whatever else it carries.
 std::optional<KillMail> killmail_for(HttpClient& http, const Endpoints& ep, const KillReference& ref,
                                      KillmailCache* cache) {
+    if (!is_killmail_hash(ref.zkb.hash)) return std::nullopt;
     if (ref.killmail) return ref.killmail;
     if (cache) {
         if (auto kept = cache->find(ref.killmail_id, ref.zkb.hash)) return kept;
