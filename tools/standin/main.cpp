@@ -31,7 +31,8 @@ const char* usage =
     "  --esi-error-window S   length of ESI's error window in seconds (60)\n"
     "  --ids-limit N          most names per /universe/ids/ request, 0 for no limit (500)\n"
     "  --threads N            worker threads per service (64)\n"
-    "  --log F                append one line per request to F\n";
+    "  --log F                append one line per request to F\n"
+    "  --gzip-bomb NAME       this pilot's statistics decode to gigabytes (repeatable)\n";
 
 [[noreturn]] void fail(const std::string& text) {
     std::cerr << "vigilor-standin: " << text << '\n';
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
         else if (arg == "--port-file") port_file = value();
         else if (arg == "--log") options.log_path = value();
         else if (arg == "--data") data_path = value();
+        else if (arg == "--gzip-bomb") options.bomb_pilots.push_back(value());
         else if (arg == "--generate") generate = number();
         else if (arg == "--esi-port") options.esi_port = static_cast<int>(number());
         else if (arg == "--zkill-port") options.zkill_port = static_cast<int>(number());

@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <regex>
+#include <set>
 #include <thread>
 
 #include <httplib.h>
 #include <openssl/ssl.h>
 
 #include "core/locked.hpp"
+#include "gzip_bomb.hpp"
 #include "routes.hpp"
 #include "rules.hpp"
 #include "tls.hpp"
@@ -59,8 +62,34 @@ struct Standin::Impl {
     int esi_port = 0, zkill_port = 0;
     std::thread esi_thread, zkill_thread;
     bool stopped = false;
+    std::set<std::uint64_t> bomb_ids;
 
-    Impl(Options o, Dataset d) : options(std::move(o)), data(std::move(d)) {}
+    Impl(Options o, Dataset d) : options(std::move(o)), data(std::move(d)) {
+        for (const std::string& name : options.bomb_pilots) {
+            auto it = data.characters.find(lower_ascii(name));
+            if (it != data.characters.end()) bomb_ids.insert(it->second.id);
+        }
+    }
+
+    // A bombed statistics answer: the pilot's own answer behind gigabytes of whitespace.
+    bool bomb(const httplib::Request& req, httplib::Response& res) {
+        static const std::regex stats_path(R"(/api/stats/characterID/(\d+)/kills/)");
+        std::smatch m;
+        if (bomb_ids.empty() || !std::regex_match(req.path, m, stats_path)) return false;
+        std::uint64_t id = 0;
+        try {
+            id = std::stoull(m[1].str());
+        } catch (const std::exception&) {
+            return false;
+        }
+        if (!bomb_ids.contains(id)) return false;
+        auto it = data.stats.find(id);
+        ++counters.bombs;
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(gzip_bomb(BOMB_PADDING, it == data.stats.end() ? "{}" : it->second),
+                        "application/octet-stream");
+        return true;
+    }
 
     std::unique_ptr<httplib::Server> make_server() {
         if (!options.tls) return std::make_unique<httplib::Server>();
@@ -77,6 +106,7 @@ struct Standin::Impl {
     httplib::Server::HandlerResponse before(Service s, const httplib::Request& req, httplib::Response& res) {
         if (options.latency_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options.latency_ms));
         if (s == Service::Zkill && reject_query(req, res)) return httplib::Server::HandlerResponse::Handled;
+        if (s == Service::Zkill && bomb(req, res)) return httplib::Server::HandlerResponse::Handled;
         if (!options.rules) return httplib::Server::HandlerResponse::Unhandled;
         auto now = Clock::now();
         auto wait = (s == Service::Esi ? esi_bucket.write()->take(now) : zkill_bucket.write()->take(now));
@@ -204,7 +234,7 @@ std::string Standin::summary() const {
     return "standin summary: requests=" + n(c.requests) + " esi=" + n(c.esi) + " zkill=" + n(c.zkill) +
            " connections=" + n(c.connections) + " tls_handshakes=" + n(c.tls_handshakes) + " 2xx=" + n(c.status_2xx) +
            " 3xx=" + n(c.status_3xx) + " 4xx=" + n(c.status_4xx) + " 5xx=" + n(c.status_5xx) +
-           " 420=" + n(c.status_420) + " 429=" + n(c.status_429) + " gzip=" + n(c.gzip) + " br=" + n(c.brotli);
+           " 420=" + n(c.status_420) + " 429=" + n(c.status_429) + " gzip=" + n(c.gzip) + " br=" + n(c.brotli) + " bombs=" + n(c.bombs);
 }
 
 }  // namespace vigilor::standin

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/result.hpp"
 #include "dataset.hpp"
@@ -25,11 +26,14 @@ struct Options {
     std::size_t ids_limit = 500;  // names per /universe/ids/ request; 0: no limit
     int threads = 64;             // worker threads per service
     std::string log_path;         // one line per request when set
+    // Pilots (by name) whose statistics answer is a small gzip body that decodes to several
+    // gigabytes of whitespace before the real answer.
+    std::vector<std::string> bomb_pilots;
 };
 
 struct Counters {
     std::atomic<std::uint64_t> requests{0}, esi{0}, zkill{0}, connections{0}, tls_handshakes{0},
-        status_2xx{0}, status_3xx{0}, status_4xx{0}, status_5xx{0}, status_420{0}, status_429{0}, gzip{0}, brotli{0};
+        status_2xx{0}, status_3xx{0}, status_4xx{0}, status_5xx{0}, status_420{0}, status_429{0}, gzip{0}, brotli{0}, bombs{0};
 };
 
 class Standin {
