@@ -1,4 +1,5 @@
 #include "atomic_file.hpp"
+#include "diagnostics.hpp"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -201,9 +202,7 @@ std::optional<std::filesystem::path> keep_unreadable(const std::filesystem::path
         const int err = rename_no_replace(path, to);
         if (err == EEXIST) continue;
         if (err != 0) return std::nullopt;
-        const std::string line = "kept unreadable " + name + " as " + kept + "\n";
-        std::fputs(line.c_str(), stdout);
-        std::fflush(stdout);
+        diagnostic("kept unreadable " + name + " as " + kept);
         return to;
     }
     return std::nullopt;

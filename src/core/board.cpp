@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "autosave.hpp"
 #include "recognise.hpp"
 #include "store_files.hpp"
 #include "threatsort.hpp"
@@ -127,14 +128,14 @@ void rebuild_display_list(ThreatBoard& board) {
 }
 
 void save_all(ThreatBoard& board) {
-    // Each write is attempted whatever became of the one before; failures stay silent.
+    // Each write is attempted whatever became of the one before.
     const std::filesystem::path& dir = board.data_dir;
-    (void)save_configuration(dir, board.configuration);
-    (void)save_pilots(dir, board.store);
-    (void)save_standings(dir, board.standings);
-    (void)save_corporations(dir, *board.corporation_cache);
-    (void)save_alliances(dir, *board.alliance_cache);
-    (void)save_ships(dir, *board.ship_cache);
+    save_configuration_file(board);
+    note_save(board.save_failures, PILOTS_FILE, save_pilots(dir, board.store));
+    save_standings_file(board);
+    note_save(board.save_failures, CORPORATIONS_FILE, save_corporations(dir, *board.corporation_cache));
+    note_save(board.save_failures, ALLIANCES_FILE, save_alliances(dir, *board.alliance_cache));
+    note_save(board.save_failures, SHIPS_FILE, save_ships(dir, *board.ship_cache));
 }
 
 void board_exit(ThreatBoard& board) {

@@ -17,6 +17,7 @@
 #include "dispatch.hpp"
 #include "pilot.hpp"
 #include "result.hpp"
+#include "save_state.hpp"
 #include "standings.hpp"
 #include "store_index.hpp"
 
@@ -51,6 +52,8 @@ struct ThreatBoard {
     bool about_open = false;
     PropagationState propagation;
     StoreIndex store_index;  // follows `store` for recognition
+    SaveFailures save_failures;  // files whose latest save failed; marked in the toolbar
+    AutoSave autosave;           // when the next automatic save is due (autosave.hpp)
 };
 
 // Loads the settings and the store files from `dir`; fails only when the default settings
@@ -67,7 +70,8 @@ bool handle_paste(ThreatBoard& board, std::string_view text, const LookupService
 // Frame step 6: when pilots_changed is set, rebuild display_list from the board and sort it.
 void rebuild_display_list(ThreatBoard& board);
 
-// Writes the six files in order, each attempted whatever happened to the one before.
+// Writes the six files in order, each attempted whatever happened to the one before. A
+// failure prints one line and is kept in save_failures until that file saves again.
 void save_all(ThreatBoard& board);
 
 // Takes the content size into width and height, then save_all.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "api.hpp"
+#include "diagnostics.hpp"
 
 namespace vigilor {
 namespace {
@@ -23,7 +24,7 @@ void report(const ApiError& error, const char* parse_prefix) {
     const char* prefix = parse_prefix;
     if (error.kind == ApiError::Kind::ClientBuild) prefix = "client build error: ";
     if (error.kind == ApiError::Kind::Request) prefix = "response error: ";
-    print_line(stdout, prefix + error.description);
+    diagnostic(prefix + error.description);
 }
 
 // Corporation or alliance names: from the map, otherwise from ESI into the map. Sets the

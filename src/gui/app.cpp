@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include "core/autosave.hpp"
 #include "palette.hpp"
 
 namespace vigilor {
@@ -82,6 +83,7 @@ void board_update(ThreatBoard& board, const ViewContext& view, const LookupServi
     rebuild_display_list(board);
     const float top = toolbar_panel(board, view, display);
     table_panel(board, view, display, top);
+    autosave_tick(board, SaveClock::now(), services.jobs && services.jobs->busy());
 }
 
 }  // namespace vigilor

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/cells.hpp"
+#include "core/save_state.hpp"
 #include "core/toolbar_model.hpp"
 #include "palette.hpp"
 #include "view.hpp"
@@ -100,6 +101,12 @@ void draw_toolbar(ThreatBoard& board, const ViewContext& view) {
         if (!first) ImGui::SameLine();
         first = false;
         widgets::label(count.text, count.colour);
+    }
+    if (!board.save_failures.empty()) {
+        ImGui::SameLine();
+        widgets::label(SAVE_FAILED_MARK, palette::light_red);
+        widgets::record(view, "toolbar:save-failed");
+        widgets::tooltip(view, Tooltip{save_failures_text(board.save_failures), palette::light_red, palette::white});
     }
 }
 
