@@ -70,6 +70,8 @@ int main() {
     options.icon = std::move(*icon);
     options.width = static_cast<float>(board->configuration.width);
     options.height = static_cast<float>(board->configuration.height);
+    running_board = &*board;
+    on_display_lost(save_before_the_end);
     auto window = Window::open(options);
     if (!window) {
         std::fprintf(stderr, "Error: %s\n", window.error().c_str());
@@ -77,8 +79,7 @@ int main() {
     }
 
     Window& shell = **window;
-    running_board = &*board;
-    on_display_lost(save_before_the_end);
+    watch_display_connection();
     ViewContext view;
     view.fonts = shell.fonts();
     view.set_on_top = [&shell](bool on_top) { shell.set_on_top(on_top); };

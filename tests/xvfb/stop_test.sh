@@ -86,6 +86,7 @@ done
 # --- 2. the display goes away ------------------------------------------------------------
 dir="$work/display-lost"
 start "$dir" "${isolate[@]}" || fail "display lost: the window did not appear"
+sleep 1
 kill -9 "${pids[0]}" 2>/dev/null  # the X server
 finish; rc=$?
 before=$failures

@@ -51,6 +51,9 @@ void watch(int fd) {
 void on_display_lost(void (*last_words)()) {
     words = last_words;
     XSetIOErrorHandler(display_gone);
+}
+
+void watch_display_connection() {
     if (Display* display = glfwGetX11Display()) std::thread(watch, ConnectionNumber(display)).detach();
 }
 
