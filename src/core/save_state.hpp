@@ -24,7 +24,7 @@ using SaveFailures = std::map<std::string, std::string, std::less<>>;
 void note_save(SaveFailures& failures, std::string_view file, const Status<std::string>& result);
 
 // The toolbar's mark while a save is failing, and its tooltip: one line per failing file.
-inline constexpr std::string_view SAVE_FAILED_MARK = "\u26A0 not saved";
+inline constexpr std::string_view SAVE_FAILED_MARK = "\U0001F4BE not saved";
 std::string save_failures_text(const SaveFailures& failures);
 
 using SaveClock = std::chrono::steady_clock;
