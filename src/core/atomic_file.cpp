@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <system_error>
 #include <utility>
@@ -118,6 +121,19 @@ Status<std::string> AtomicFileWriter::commit() {
     }
     sync_directory(directory_of(target_));
     return Unit{};
+}
+
+void remove_stale_temporaries(const std::filesystem::path& target) {
+    const std::string prefix = "." + target.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_of(target), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        const bool running = pid > 0 && pid != ::getpid() &&
+                             (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+        if (!running) ::unlink(entry.path().c_str());
+    }
 }
 
 Status<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "atomic_file.hpp"
 #include "autosave.hpp"
 #include "recognise.hpp"
 #include "store_files.hpp"
@@ -10,6 +11,9 @@
 namespace vigilor {
 
 Result<ThreatBoard, std::string> open_board(const std::filesystem::path& dir) {
+    // Saves cut short by a kill or a power cut leave their temporary files behind.
+    for (std::string_view file : {CONFIG_FILE, STANDINGS_FILE, PILOTS_FILE, CORPORATIONS_FILE, ALLIANCES_FILE, SHIPS_FILE})
+        remove_stale_temporaries(dir / file);
     auto configuration = load_configuration(dir);
     if (!configuration) return Err{configuration.error()};
     ThreatBoard board;
