@@ -14,6 +14,8 @@
 #include "platform/job_pool.hpp"
 #include "platform/opener.hpp"
 #include "platform/scheduler.hpp"
+#include "platform/stop_signals.hpp"
+#include "platform/shell/display_lost.hpp"
 #include "platform/shell/embedded.hpp"
 #include "platform/shell/window.hpp"
 
@@ -37,9 +39,18 @@ LookupServices make_services() {
     return services;
 }
 
+// The board, for the last words when the display goes away under the frame loop.
+ThreatBoard* running_board = nullptr;
+
+void save_before_the_end() {
+    if (running_board) board_exit(*running_board);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main() {
+    catch_stop_signals();
     LookupServices services = make_services();
 
     auto icon = decode_ico(embedded::icon_ico());
@@ -60,6 +71,8 @@ int main() {
     options.width = static_cast<float>(board->configuration.width);
     options.height = static_cast<float>(board->configuration.height);
     options.on_top = board->configuration.on_top;
+    running_board = &*board;
+    on_display_lost(save_before_the_end);
     auto window = Window::open(options);
     if (!window) {
         std::fprintf(stderr, "Error: %s\n", window.error().c_str());
@@ -67,6 +80,7 @@ int main() {
     }
 
     Window& shell = **window;
+    watch_display_connection();
     ViewContext view;
     view.set_on_top = [&shell](bool on_top) { shell.set_on_top(on_top); };
     view.open_link = [](const std::string& target) { open_link(target); };
@@ -74,6 +88,8 @@ int main() {
     shell.run([&] {
         view.fonts = shell.fonts();  // rebuilt when the window moves to a monitor of another scale
         view.scale = shell.ui_scale();
+        end_if_display_lost();
+        if (stop_requested()) shell.close();  // a stop signal ends the run like a close
         board_update(*board, view, services);
     });
 

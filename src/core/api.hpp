@@ -100,6 +100,10 @@ Result<NameJsonHolder, std::string> parse_name_holder(std::string_view text);
 Result<TickerNameJsonHolder, std::string> parse_ticker_name_holder(std::string_view text);
 Result<IdResponse, std::string> parse_id_response(std::string_view text);
 
+// A killmail hash as zKillboard gives it: exactly 40 hexadecimal characters. Only such a
+// hash is ever put into an ESI address.
+bool is_killmail_hash(std::string_view hash);
+
 enum class RefList { Losses, Kills };
 enum class Group { Corporation, Alliance };
 
@@ -115,6 +119,7 @@ Result<IdResponse, ApiError> resolve_names(HttpClient& http, const Endpoints& ep
 Result<StatResponse, ApiError> fetch_stats(HttpClient& http, const Endpoints& ep, uint64_t character_id);
 Result<std::vector<KillReference>, ApiError> fetch_refs(HttpClient& http, const Endpoints& ep,
                                                         RefList list, uint64_t character_id);
+// A hash that is not a killmail hash fails as a request error without a request.
 Result<KillMail, ApiError> fetch_killmail(HttpClient& http, const Endpoints& ep, uint64_t killmail_id,
                                           const std::string& hash);
 Result<TickerNameJsonHolder, ApiError> fetch_ticker_name(HttpClient& http, const Endpoints& ep, Group group,

@@ -37,6 +37,16 @@ Result<T, ApiError> exchange(HttpClient& http, const HttpRequest& request, Parse
 
 }  // namespace
 
+bool is_killmail_hash(std::string_view hash) {
+    constexpr std::size_t HASH_LENGTH = 40;
+    if (hash.size() != HASH_LENGTH) return false;
+    for (const char c : hash) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex) return false;
+    }
+    return true;
+}
+
 HttpRequest names_request(const Endpoints& ep, const std::vector<std::string>& names) {
     HttpRequest r{"POST", ep.esi_base + "/universe/ids/", {{"Content-Type", "application/json"}}, {},
                   PRIORITY_NAMES};
@@ -105,6 +115,7 @@ Result<std::vector<KillReference>, ApiError> fetch_refs(HttpClient& http, const 
 
 Result<KillMail, ApiError> fetch_killmail(HttpClient& http, const Endpoints& ep, uint64_t killmail_id,
                                           const std::string& hash) {
+    if (!is_killmail_hash(hash)) return Err{ApiError{ApiError::Kind::Request, "not a killmail hash"}};
     return exchange<KillMail>(http, killmail_request(ep, killmail_id, hash), parse_killmail);
 }
 

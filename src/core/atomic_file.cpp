@@ -1,13 +1,17 @@
 #include "atomic_file.hpp"
+#include "diagnostics.hpp"
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <system_error>
 #include <utility>
@@ -119,6 +123,19 @@ Status<std::string> AtomicFileWriter::commit() {
     return Unit{};
 }
 
+void remove_stale_temporaries(const std::filesystem::path& target) {
+    const std::string prefix = "." + target.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_of(target), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        const bool running = pid > 0 && pid != ::getpid() &&
+                             (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+        if (!running) ::unlink(entry.path().c_str());
+    }
+}
+
 Status<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
     auto writer = AtomicFileWriter::begin(target);
     if (!writer) return Err{writer.error()};
@@ -201,9 +218,7 @@ std::optional<std::filesystem::path> keep_unreadable(const std::filesystem::path
         const int err = rename_no_replace(path, to);
         if (err == EEXIST) continue;
         if (err != 0) return std::nullopt;
-        const std::string line = "kept unreadable " + name + " as " + kept + "\n";
-        std::fputs(line.c_str(), stdout);
-        std::fflush(stdout);
+        diagnostic("kept unreadable " + name + " as " + kept);
         return to;
     }
     return std::nullopt;

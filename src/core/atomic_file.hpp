@@ -43,6 +43,10 @@ private:
 // The whole of `bytes` through an AtomicFileWriter.
 Status<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 
+// Removes the temporary files a writer for `target` left behind when it was killed before its
+// commit (".<name>.tmp-<pid>-<n>" beside the target), except those of a process still running.
+void remove_stale_temporaries(const std::filesystem::path& target);
+
 // A file's whole content in memory. Large files are read into memory that the kernel may back
 // with huge pages, which makes the first touch of a 100 MB store several times cheaper.
 class FileBytes {

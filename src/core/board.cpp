@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "atomic_file.hpp"
+#include "autosave.hpp"
 #include "recognise.hpp"
 #include "store_files.hpp"
 #include "threatsort.hpp"
@@ -9,6 +11,9 @@
 namespace vigilor {
 
 Result<ThreatBoard, std::string> open_board(const std::filesystem::path& dir) {
+    // Saves cut short by a kill or a power cut leave their temporary files behind.
+    for (std::string_view file : {CONFIG_FILE, STANDINGS_FILE, PILOTS_FILE, CORPORATIONS_FILE, ALLIANCES_FILE, SHIPS_FILE})
+        remove_stale_temporaries(dir / file);
     auto configuration = load_configuration(dir);
     if (!configuration) return Err{configuration.error()};
     ThreatBoard board;
@@ -131,14 +136,14 @@ void rebuild_display_list(ThreatBoard& board) {
 }
 
 void save_all(ThreatBoard& board) {
-    // Each write is attempted whatever became of the one before; failures stay silent.
+    // Each write is attempted whatever became of the one before.
     const std::filesystem::path& dir = board.data_dir;
-    (void)save_configuration(dir, board.configuration);
-    (void)save_pilots(dir, board.store);
-    (void)save_standings(dir, board.standings);
-    (void)save_corporations(dir, *board.corporation_cache);
-    (void)save_alliances(dir, *board.alliance_cache);
-    (void)save_ships(dir, *board.ship_cache);
+    save_configuration_file(board);
+    note_save(board.save_failures, PILOTS_FILE, save_pilots(dir, board.store));
+    save_standings_file(board);
+    note_save(board.save_failures, CORPORATIONS_FILE, save_corporations(dir, *board.corporation_cache));
+    note_save(board.save_failures, ALLIANCES_FILE, save_alliances(dir, *board.alliance_cache));
+    note_save(board.save_failures, SHIPS_FILE, save_ships(dir, *board.ship_cache));
 }
 
 void board_exit(ThreatBoard& board) {

@@ -18,6 +18,7 @@
 #include "dispatch.hpp"
 #include "pilot.hpp"
 #include "result.hpp"
+#include "save_state.hpp"
 #include "standings.hpp"
 #include "store_index.hpp"
 
@@ -54,6 +55,8 @@ struct ThreatBoard {
     StoreIndex store_index;  // follows `store` for recognition
     PasteMemory arrivals;    // who came and went with the latest paste
     bool arrivals_first_shown = false;  // the arrivals_first setting display_list was built with
+    SaveFailures save_failures;  // files whose latest save failed; marked in the toolbar
+    AutoSave autosave;           // when the next automatic save is due (autosave.hpp)
 };
 
 // Loads the settings and the store files from `dir`; fails only when the default settings
@@ -73,7 +76,8 @@ bool handle_paste(ThreatBoard& board, std::string_view text, const LookupService
 // pilots come first.
 void rebuild_display_list(ThreatBoard& board);
 
-// Writes the six files in order, each attempted whatever happened to the one before.
+// Writes the six files in order, each attempted whatever happened to the one before. A
+// failure prints one line and is kept in save_failures until that file saves again.
 void save_all(ThreatBoard& board);
 
 // Takes the content size into width and height, then save_all.

@@ -10,14 +10,19 @@
 
 #include <pcre2.h>
 
+#include "diagnostics.hpp"
 #include "unicode_text.hpp"
 
 namespace vigilor {
 namespace {
 
+// `text` is one or more lines, each ended by a line end; each goes out as a diagnostic.
 void print_line(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        diagnostic(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
 }
 
 // One compiled pattern with its match data. Matching never stops early on a limit: the

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "api.hpp"
+#include "diagnostics.hpp"
 
 namespace vigilor {
 namespace {
@@ -23,7 +24,7 @@ void report(const ApiError& error, const char* parse_prefix) {
     const char* prefix = parse_prefix;
     if (error.kind == ApiError::Kind::ClientBuild) prefix = "client build error: ";
     if (error.kind == ApiError::Kind::Request) prefix = "response error: ";
-    print_line(stdout, prefix + error.description);
+    diagnostic(prefix + error.description);
 }
 
 // Corporation or alliance names: from the map, otherwise from ESI into the map. Sets the
@@ -53,9 +54,11 @@ void look_up_group(HttpClient& http, const Endpoints& ep, const PilotHandle& pil
 }
 
 // The killmail a reference names: embedded in the list entry, kept from earlier, or
-// fetched (and then kept). A failed fetch gives nothing.
+// fetched (and then kept). A failed fetch gives nothing; so does an entry whose hash is not
+// a killmail hash, whatever else it carries.
 std::optional<KillMail> killmail_for(HttpClient& http, const Endpoints& ep, const KillReference& ref,
                                      KillmailCache* cache) {
+    if (!is_killmail_hash(ref.zkb.hash)) return std::nullopt;
     if (ref.killmail) return ref.killmail;
     if (cache) {
         if (auto kept = cache->find(ref.killmail_id, ref.zkb.hash)) return kept;

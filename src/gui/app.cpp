@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include "core/autosave.hpp"
 #include "palette.hpp"
 #include "table.hpp"
 
@@ -85,6 +86,7 @@ void board_update(ThreatBoard& board, const ViewContext& view, const LookupServi
     const TableSurvey survey = survey_table(board, view);  // counts the hidden rows the toolbar shows
     const float top = toolbar_panel(board, view, display);
     table_panel(board, view, survey, display, top);
+    autosave_tick(board, SaveClock::now(), services.jobs && services.jobs->busy());
 }
 
 }  // namespace vigilor

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/cells.hpp"
+#include "core/save_state.hpp"
 #include "core/toolbar_model.hpp"
 #include "palette.hpp"
 #include "view.hpp"
@@ -120,6 +121,12 @@ void draw_toolbar(ThreatBoard& board, const ViewContext& view) {
         widgets::record(view, "count:" + count.text);
     }
     arrivals(board, view);
+    if (!board.save_failures.empty()) {
+        ImGui::SameLine();
+        widgets::label(SAVE_FAILED_MARK, palette::light_red);
+        widgets::record(view, "toolbar:save-failed");
+        widgets::tooltip(view, Tooltip{save_failures_text(board.save_failures), palette::light_red, palette::white});
+    }
 }
 
 }  // namespace vigilor

@@ -1,6 +1,8 @@
 #include "curl_http.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <mutex>
 #include <utility>
 
@@ -43,6 +45,8 @@ private:
     curl_slist* list_ = nullptr;
 };
 
+bool line_starts_head(const char* data, size_t n) { return n >= 5 && std::string_view(data, 5) == "HTTP/"; }
+
 bool is_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -54,11 +58,23 @@ struct Exchange {
     bool follow_redirects = true;
     long head_status = 0;
     bool final_head_done = false;
+    std::size_t head_lines = 0;
+    std::size_t head_bytes = 0;
+    const CurlHttpOptions* limits = nullptr;
+    std::string refused;  // why the answer was cut off; empty while it is within bounds
 };
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& ex = *static_cast<Exchange*>(user);
     const size_t n = size * count;
+    if (line_starts_head(data, n)) ex.head_lines = ex.head_bytes = 0;
+    ex.head_lines += 1;
+    ex.head_bytes += n;
+    if (ex.head_lines > ex.limits->max_header_lines || ex.head_bytes > ex.limits->max_header_bytes) {
+        ex.refused = "the answer's head is larger than " + std::to_string(ex.limits->max_header_lines) +
+                     " lines or " + std::to_string(ex.limits->max_header_bytes) + " bytes";
+        return 0;  // curl ends the transfer with a write error
+    }
     std::string line(data, n);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     if (line.rfind("HTTP/", 0) == 0) {  // a new head begins: a redirect or interim one came before
@@ -79,8 +95,13 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto& ex = *static_cast<Exchange*>(user);
-    ex.response.body.append(data, size * count);
-    return size * count;
+    const size_t n = size * count;
+    if (n > ex.limits->max_body_bytes - std::min(ex.limits->max_body_bytes, ex.response.body.size())) {
+        ex.refused = "the answer's body is larger than " + std::to_string(ex.limits->max_body_bytes) + " bytes";
+        return 0;  // curl ends the transfer with a write error
+    }
+    ex.response.body.append(data, n);
+    return n;
 }
 
 HttpError build_error(std::string what) { return HttpError{HttpError::Kind::ClientBuild, std::move(what)}; }
@@ -105,6 +126,7 @@ Result<HttpResponse, HttpError> CurlHttpClient::send(const HttpRequest& request)
     const char* scheme = request.url.rfind("http://", 0) == 0 ? "http" : "https";
     Exchange ex;
     ex.follow_redirects = options_.follow_redirects;
+    ex.limits = &options_;
     char error_text[CURL_ERROR_SIZE] = {};
     bool ok = true;
     auto set = [&](CURLoption opt, auto value) { ok = ok && curl_easy_setopt(h, opt, value) == CURLE_OK; };
@@ -119,6 +141,9 @@ Result<HttpResponse, HttpError> CurlHttpClient::send(const HttpRequest& request)
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_FORBID_REUSE, 1L);
+    // An announced length past the bound fails at once; the body callback keeps the bound for
+    // answers of unknown length and for what decompression makes of them.
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.max_body_bytes));
     set(CURLOPT_ERRORBUFFER, error_text);
     set(CURLOPT_HEADERFUNCTION, on_header);
     set(CURLOPT_HEADERDATA, &ex);
@@ -142,9 +167,11 @@ Result<HttpResponse, HttpError> CurlHttpClient::send(const HttpRequest& request)
     if (code != CURLE_OK) {
         std::string text = "error sending request for url (" + request.url + "): " + curl_easy_strerror(code);
         if (error_text[0]) text += std::string(" (") + error_text + ")";
+        if (!ex.refused.empty()) text += " (" + ex.refused + ")";
         const auto kind = ex.final_head_done ? HttpError::Kind::Body : HttpError::Kind::Request;
         if (kind == HttpError::Kind::Body)
-            text = "error decoding response body: " + std::string(curl_easy_strerror(code)) +
+            text = "error decoding response body: " +
+                   (ex.refused.empty() ? std::string(curl_easy_strerror(code)) : ex.refused) +
                    (error_text[0] ? std::string(" (") + error_text + ")" : std::string());
         return Err{HttpError{kind, std::move(text)}};
     }

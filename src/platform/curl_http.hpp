@@ -2,6 +2,7 @@
 // The blocking HTTP client over libcurl: a new easy handle (and so a new connection)
 // for every request, a whole-exchange time limit, certificate checks always on.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,13 @@ struct CurlHttpOptions {
     // When false, a 3xx head is the answer (status and headers, Location among them), for a
     // caller that follows redirects itself.
     bool follow_redirects = true;
+    // Bounds on one answer, far above anything the services send (their largest answers, kill
+    // lists with whole killmails embedded, are a few megabytes). A body that grows past its
+    // bound after decompression, or a head with too many or too large header lines, ends the
+    // request as a failure before it can take the memory it asks for.
+    std::size_t max_body_bytes = std::size_t{16} << 20;
+    std::size_t max_header_lines = 200;       // in one head
+    std::size_t max_header_bytes = 64 << 10;  // in one head
 };
 
 class CurlHttpClient final : public HttpClient {

@@ -27,6 +27,7 @@ public:
     JobPool& operator=(const JobPool&) = delete;
 
     void submit(std::function<void()> job) override;
+    bool busy() const override { return threads() > idle_threads(); }
 
     // Threads alive at this moment (running a job or idle).
     std::size_t threads() const;

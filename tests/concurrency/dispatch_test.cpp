@@ -203,8 +203,8 @@ TEST(Dispatch, ManyPilotsShareTheMapsSafely) {
         const std::string s = std::to_string(id);
         b.http->answer(stats_url(id), R"({"info":{"corporationID":)" + std::to_string(100 + id % 3) +
                                           R"(,"allianceID":)" + std::to_string(200 + id % 2) + "}}");
-        b.http->answer(ZK + "/api/kills/characterID/" + s + "/", R"([{"killmail_id":)" + s + R"(,"zkb":{"hash":"h"}}])");
-        b.http->answer(ESI + "/killmails/" + s + "/h/",
+        b.http->answer(ZK + "/api/kills/characterID/" + s + "/", R"([{"killmail_id":)" + s + R"(,"zkb":{"hash":")" + testing::mail_hash(0) + R"("}}])");
+        b.http->answer(ESI + "/killmails/" + s + "/" + testing::mail_hash(0) + "/",
                        R"({"victim":{},"attackers":[{"character_id":)" + s + R"(,"ship_type_id":)" +
                            std::to_string(587 + id % 4) + "}]}");
     }

@@ -94,7 +94,10 @@ TEST(Board, SaveAllAttemptsEveryFile) {
         EXPECT_TRUE(std::filesystem::is_regular_file(dir / name)) << name;
 
     board.data_dir = dir / "missing" / "deeper";
-    save_all(board);  // nothing can be written: silently nothing happens
+    ::testing::internal::CaptureStdout();
+    save_all(board);  // nothing can be written: every file is still attempted
+    EXPECT_EQ(board.save_failures.size(), 6u);
+    ::testing::internal::GetCapturedStdout();
 }
 
 TEST(Board, OpenReadsWhatExitWrote) {

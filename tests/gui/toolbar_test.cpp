@@ -50,6 +50,16 @@ TEST_F(ToolbarTest, OnTopFlipsAndAsksForTheWindowLevel) {
     EXPECT_EQ(ui.levels, (std::vector<bool>{true, false}));
 }
 
+TEST_F(ToolbarTest, AFailingSaveIsMarkedUntilASaveSucceeds) {
+    EXPECT_FALSE(ui.rects.count("toolbar:save-failed"));
+    board.save_failures["pilots.json"] = "Permission denied";
+    next_frame();
+    EXPECT_TRUE(ui.rects.count("toolbar:save-failed"));
+    board.save_failures.clear();
+    next_frame();
+    EXPECT_FALSE(ui.rects.count("toolbar:save-failed"));
+}
+
 TEST_F(ToolbarTest, ClearEmptiesTheBoardButNotTheStore) {
     ASSERT_TRUE(ui.click(board, "toolbar:\u2796 Clear"));
     EXPECT_TRUE(board.board.empty());

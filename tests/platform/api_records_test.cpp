@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/api.hpp"
+#include "support/fake_http.hpp"
 
 namespace vigilor {
 namespace {
@@ -198,6 +199,24 @@ TEST(IdResponse, CharactersOrNone) {
     EXPECT_TRUE(none->characters.empty());
     for (const char* bad : {R"({"characters":[{"id":1}]})", R"({"error":"Invalid search!"})" "x", "[]"})
         EXPECT_FALSE(parse_id_response(bad)) << bad;
+}
+
+TEST(ApiRecords, KillmailHashIsFortyHexadecimalCharacters) {
+    const std::string forty = "0123456789abcdefABCDEF0123456789abcdef01";
+    EXPECT_TRUE(is_killmail_hash(forty));
+    for (const std::string& bad : {std::string(), forty.substr(1), forty + "0", forty.substr(1) + "g",
+                                   forty.substr(1) + "/", forty.substr(2) + ".."})
+        EXPECT_FALSE(is_killmail_hash(bad)) << bad;
+    EXPECT_FALSE(is_killmail_hash(std::string(39, 'a') + std::string(1, '\0')));
+}
+
+TEST(ApiRecords, FetchKillmailSendsNothingForABadHash) {
+    testing::FakeHttp http;
+    const Endpoints ep{"https://esi.test", "https://zkill.test", "agent"};
+    auto mail = fetch_killmail(http, ep, 7, "abc/../../x");
+    ASSERT_FALSE(mail);
+    EXPECT_EQ(mail.error().kind, ApiError::Kind::Request);
+    EXPECT_TRUE(http.urls().empty());
 }
 
 }  // namespace

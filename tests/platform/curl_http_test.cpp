@@ -55,7 +55,7 @@ TEST(CurlHttp, EveryRequestArrivesWithItsMethodPathHeadersAndBody) {
     ASSERT_TRUE(fetch_stats(http, ep, 90000001));
     ASSERT_TRUE(fetch_refs(http, ep, RefList::Losses, 90000001));
     ASSERT_TRUE(fetch_refs(http, ep, RefList::Kills, 90000001));
-    ASSERT_TRUE(fetch_killmail(http, ep, 123, "abc123"));
+    ASSERT_TRUE(fetch_killmail(http, ep, 123, "0123456789abcdef0123456789abcdef01234567"));
     ASSERT_TRUE(fetch_ticker_name(http, ep, Group::Corporation, 12345));
     ASSERT_TRUE(fetch_ticker_name(http, ep, Group::Alliance, 99));
     ASSERT_TRUE(fetch_type_name(http, ep, 587));
@@ -66,7 +66,7 @@ TEST(CurlHttp, EveryRequestArrivesWithItsMethodPathHeadersAndBody) {
         {"GET", "/api/stats/characterID/90000001/", true},
         {"GET", "/api/losses/characterID/90000001/", true},
         {"GET", "/api/kills/characterID/90000001/", true},
-        {"GET", "/killmails/123/abc123/", false},
+        {"GET", "/killmails/123/0123456789abcdef0123456789abcdef01234567/", false},
         {"GET", "/corporations/12345/", false},
         {"GET", "/alliances/99/", false},
         {"GET", "/universe/types/587", false},

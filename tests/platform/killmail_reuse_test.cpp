@@ -16,7 +16,7 @@ const Endpoints EP{"https://esi.test", "https://zkill.test", "agent"};
 const std::string ZK = "https://zkill.test";
 const std::string ESI = "https://esi.test";
 
-std::string mail_url(int id) { return ESI + "/killmails/" + std::to_string(id) + "/h" + std::to_string(id) + "/"; }
+std::string mail_url(int id) { return ESI + "/killmails/" + std::to_string(id) + "/" + testing::mail_hash(id) + "/"; }
 std::string list_url(const char* list, uint64_t pilot) {
     return ZK + "/api/" + list + "/characterID/" + std::to_string(pilot) + "/";
 }
@@ -29,7 +29,7 @@ std::string kill_body(uint64_t pilot) {
 // One list entry; `embedded` is put beside `zkb` as newer answers do.
 std::string entry(int id, const std::string& embedded = "") {
     return R"({"killmail_id":)" + std::to_string(id) + (embedded.empty() ? "" : "," + embedded) +
-           R"(,"zkb":{"hash":"h)" + std::to_string(id) + R"("}})";
+           R"(,"zkb":{"hash":")" + testing::mail_hash(id) + R"("}})";
 }
 
 struct World {
@@ -137,7 +137,7 @@ TEST(KillmailReuse, EmbeddedKillmailsReadThroughTheStrictLayerOrAreFetched) {
         auto refs = parse_kill_references("[" + entry(5, c.embedded) + "]");
         ASSERT_TRUE(refs) << c.embedded;
         ASSERT_EQ(refs->size(), 1u);
-        EXPECT_EQ((*refs)[0].zkb.hash, "h5");
+        EXPECT_EQ((*refs)[0].zkb.hash, testing::mail_hash(5));
         EXPECT_EQ((*refs)[0].killmail.has_value(), c.read) << c.embedded;
     }
     // A malformed embedded killmail makes the refresh fetch it, with the same result.

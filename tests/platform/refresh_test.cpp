@@ -1,5 +1,6 @@
 // The refresh of one pilot against a table of canned answers.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/refresh.hpp"
 #include "support/fake_http.hpp"
@@ -24,12 +25,12 @@ const std::string KILLS = ZK + "/api/kills/characterID/90000001/";
 const std::string CORP = ESI + "/corporations/98000001/";
 const std::string ALLIANCE = ESI + "/alliances/99000001/";
 
-std::string mail_url(int id) { return ESI + "/killmails/" + std::to_string(id) + "/h" + std::to_string(id) + "/"; }
+std::string mail_url(int id) { return ESI + "/killmails/" + std::to_string(id) + "/" + testing::mail_hash(id) + "/"; }
 std::string refs(std::initializer_list<int> ids) {
     std::string out = "[";
     for (int id : ids)
         out += (out.size() > 1 ? "," : "") + std::string(R"({"killmail_id":)") + std::to_string(id) +
-               R"(,"zkb":{"hash":"h)" + std::to_string(id) + R"(","npc":false}})";
+               R"(,"zkb":{"hash":")" + testing::mail_hash(id) + R"(","npc":false}})";
     return out + "]";
 }
 std::string loss_with(int item) {
@@ -239,9 +240,38 @@ TEST(Refresh, OnlyTheFirstFiveOfTwelveLossesAreFetched) {
     w.refresh();
     std::vector<std::string> mails;
     for (const auto& url : w.http.urls())
-        if (url.find("/killmails/") != std::string::npos && url.find("/h200") == std::string::npos)
+        if (url.find("/killmails/") != std::string::npos && url.find("/killmails/200") == std::string::npos)
             mails.push_back(url);
     EXPECT_EQ(mails, (std::vector<std::string>{mail_url(1), mail_url(2), mail_url(3), mail_url(4), mail_url(5)}));
+}
+
+TEST(Refresh, AHashThatIsNotAKillmailHashNeverReachesAnAddress) {
+    const std::string good = testing::mail_hash(1001);
+    const std::string bad[] = {
+        "", good.substr(1), good + "0", good.substr(1) + "g", good.substr(2) + "/.",
+        "../../../corporations/1/" + good.substr(25), good.substr(1) + "?", good.substr(1) + " ",
+    };
+    for (const std::string& hash : bad) {
+        World w;
+        w.pilot->write()->is_cyno = true;
+        // The second loss is fine; the first, with the bad hash, is skipped like a failed fetch.
+        w.http.answer(LOSSES, R"([{"killmail_id":1001,"zkb":{"hash":)" + nlohmann::json(hash).dump() +
+                                  R"(}},{"killmail_id":1002,"zkb":{"hash":")" + testing::mail_hash(1002) + R"("}}])");
+        w.http.answer(mail_url(1002), loss_with(587));
+        CaptureStdout();
+        w.refresh();
+        EXPECT_EQ(GetCapturedStdout(), "");
+        for (const auto& url : w.http.urls()) EXPECT_EQ(url.find("/killmails/1001/"), std::string::npos) << url;
+        EXPECT_FALSE(w.now().is_cyno) << hash;
+    }
+}
+
+TEST(Refresh, AnEmbeddedKillmailUnderABadHashIsSkippedToo) {
+    World w;
+    w.http.answer(LOSSES, R"([{"killmail_id":1001,"zkb":{"hash":"h1001"},)"
+                          R"("victim":{"items":[{"item_type_id":28646}]},"attackers":[]}])");
+    w.refresh();
+    EXPECT_FALSE(w.now().is_cyno);
 }
 
 TEST(Refresh, CynoFlagFollowsTheLossesThatArrived) {

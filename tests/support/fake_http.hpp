@@ -10,6 +10,14 @@
 
 namespace vigilor::testing {
 
+// A killmail hash for test answers: 40 hexadecimal characters that spell out `id`.
+inline std::string mail_hash(unsigned long long id) {
+    std::string hex = "0123456789abcdef";
+    std::string out(40, '0');
+    for (std::size_t i = 40; i-- > 0 && id != 0; id /= 16) out[i] = hex[id % 16];
+    return out;
+}
+
 class FakeHttp : public HttpClient {
 public:
     using Answer = Result<HttpResponse, HttpError>;

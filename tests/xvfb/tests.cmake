@@ -17,3 +17,10 @@ endif()
 if(TARGET gui_tests)
   target_link_libraries(gui_tests PRIVATE vigilor_shell)
 endif()
+
+# The program saves before it ends: stop signals, a lost display, a read-only directory.
+if(VIGILOR_BUILD_GUI)
+  add_test(NAME xvfb_stop
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/stop_test.sh $<TARGET_FILE:vigilor>)
+  set_tests_properties(xvfb_stop PROPERTIES LABELS xvfb TIMEOUT 180 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+endif()

@@ -31,7 +31,10 @@ const char* usage =
     "  --esi-error-window S   length of ESI's error window in seconds (60)\n"
     "  --ids-limit N          most names per /universe/ids/ request, 0 for no limit (500)\n"
     "  --threads N            worker threads per service (64)\n"
-    "  --log F                append one line per request to F\n";
+    "  --log F                append one line per request to F\n"
+    "  --gzip-bomb NAME       this pilot's statistics decode to gigabytes (repeatable)\n"
+    "  --chaos-seed N         inject faults drawn from seed N (SIGUSR1 stops them, SIGUSR2 resumes)\n"
+    "  --chaos-percent P      share of requests that start a fault, in % (20)\n";
 
 [[noreturn]] void fail(const std::string& text) {
     std::cerr << "vigilor-standin: " << text << '\n';
@@ -73,6 +76,9 @@ int main(int argc, char** argv) {
         else if (arg == "--port-file") port_file = value();
         else if (arg == "--log") options.log_path = value();
         else if (arg == "--data") data_path = value();
+        else if (arg == "--gzip-bomb") options.bomb_pilots.push_back(value());
+        else if (arg == "--chaos-seed") options.chaos_seed = static_cast<std::uint64_t>(number());
+        else if (arg == "--chaos-percent") options.chaos_percent = static_cast<int>(number());
         else if (arg == "--generate") generate = number();
         else if (arg == "--esi-port") options.esi_port = static_cast<int>(number());
         else if (arg == "--zkill-port") options.zkill_port = static_cast<int>(number());
@@ -103,6 +109,8 @@ int main(int argc, char** argv) {
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGINT);
     sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGUSR1);
+    sigaddset(&stop_signals, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -115,12 +123,14 @@ int main(int argc, char** argv) {
                                    std::to_string(standin.zkill_port()) + "\n"))
         fail("cannot write " + port_file);
     std::cout << "standin: esi " << standin.esi_base() << " zkill " << standin.zkill_base() << " pilots " << pilots
-              << (options.rules ? " rules on" : "") << std::endl;
+              << (options.rules ? " rules on" : "")
+              << (options.chaos_seed ? " chaos seed " + std::to_string(options.chaos_seed) : std::string()) << std::endl;
 
     int sig = 0;
-    sigwait(&stop_signals, &sig);
+    while (sigwait(&stop_signals, &sig) == 0 && (sig == SIGUSR1 || sig == SIGUSR2)) standin.set_faults(sig == SIGUSR2);
     standin.stop();
     std::string line = standin.summary();
+    if (options.chaos_seed) line += "\nstandin faults: " + standin.fault_summary();
     std::cout << line << std::endl;
     if (!options.log_path.empty()) std::ofstream(options.log_path, std::ios::app) << line << '\n';
     return 0;

@@ -2,13 +2,23 @@
 
 #include <cstdio>
 #include <fstream>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <mutex>
+#include <regex>
+#include <set>
 #include <thread>
 
 #include <httplib.h>
 #include <openssl/ssl.h>
 
+#include "chaos.hpp"
 #include "core/locked.hpp"
+#include "gzip_bomb.hpp"
 #include "routes.hpp"
 #include "rules.hpp"
 #include "tls.hpp"
@@ -59,8 +69,35 @@ struct Standin::Impl {
     int esi_port = 0, zkill_port = 0;
     std::thread esi_thread, zkill_thread;
     bool stopped = false;
+    std::set<std::uint64_t> bomb_ids;
+    std::unique_ptr<Chaos> chaos;
 
-    Impl(Options o, Dataset d) : options(std::move(o)), data(std::move(d)) {}
+    Impl(Options o, Dataset d) : options(std::move(o)), data(std::move(d)) {
+        for (const std::string& name : options.bomb_pilots) {
+            auto it = data.characters.find(lower_ascii(name));
+            if (it != data.characters.end()) bomb_ids.insert(it->second.id);
+        }
+    }
+
+    // A bombed statistics answer: the pilot's own answer behind gigabytes of whitespace.
+    bool bomb(const httplib::Request& req, httplib::Response& res) {
+        static const std::regex stats_path(R"(/api/stats/characterID/(\d+)/kills/)");
+        std::smatch m;
+        if (bomb_ids.empty() || !std::regex_match(req.path, m, stats_path)) return false;
+        std::uint64_t id = 0;
+        try {
+            id = std::stoull(m[1].str());
+        } catch (const std::exception&) {
+            return false;
+        }
+        if (!bomb_ids.contains(id)) return false;
+        auto it = data.stats.find(id);
+        ++counters.bombs;
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(gzip_bomb(BOMB_PADDING, it == data.stats.end() ? "{}" : it->second),
+                        "application/octet-stream");
+        return true;
+    }
 
     std::unique_ptr<httplib::Server> make_server() {
         if (!options.tls) return std::make_unique<httplib::Server>();
@@ -77,6 +114,8 @@ struct Standin::Impl {
     httplib::Server::HandlerResponse before(Service s, const httplib::Request& req, httplib::Response& res) {
         if (options.latency_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options.latency_ms));
         if (s == Service::Zkill && reject_query(req, res)) return httplib::Server::HandlerResponse::Handled;
+        if (s == Service::Zkill && bomb(req, res)) return httplib::Server::HandlerResponse::Handled;
+        if (chaos && inject(s, req, res)) return httplib::Server::HandlerResponse::Handled;
         if (!options.rules) return httplib::Server::HandlerResponse::Unhandled;
         auto now = Clock::now();
         auto wait = (s == Service::Esi ? esi_bucket.write()->take(now) : zkill_bucket.write()->take(now));
@@ -95,12 +134,99 @@ struct Standin::Impl {
         return httplib::Server::HandlerResponse::Unhandled;
     }
 
+    // The fault that met this request, for the answer's own faults in after().
+    static inline thread_local Fault pending = Fault::None;
+
+    // Faults that replace the answer are given here; those that spoil it wait for after().
+    bool inject(Service s, const httplib::Request& req, httplib::Response& res) {
+        const bool to_esi = s == Service::Esi;
+        pending = chaos->next(to_esi);
+        if (pending == Fault::None) return false;
+        ++counters.faults;
+        switch (pending) {
+            case Fault::Reset:
+                reset_connection(req.remote_port);
+                res.status = 500;
+                return true;
+            case Fault::Stall:
+                std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+                return false;  // the client gave up meanwhile
+            case Fault::Drip:
+                res.set_chunked_content_provider(json_type, [](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= 40) return false;  // the connection ends mid-body
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    return sink.write("[{\"a\":", 6);
+                });
+                return true;
+            case Fault::ServerError: {
+                static const int statuses[] = {500, 502, 503};
+                res.status = statuses[chaos->pick(to_esi, 3)];
+                if (to_esi) res.set_content(R"({"error":"Internal error"})", json_type);
+                else res.set_content("503 Reinforced mode, please try again later", "text/plain");
+                return true;
+            }
+            case Fault::Storm429:
+                res.status = 429;
+                res.set_header("Retry-After", "1");
+                res.set_content(to_esi ? R"({"error":"Too many requests"})" : "429 Too Many Requests",
+                                to_esi ? json_type : "text/plain");
+                return true;
+            case Fault::Storm420:
+                ++counters.injected_420;
+                res.status = 420;
+                res.set_header("X-ESI-Error-Limit-Remain", "0");
+                res.set_header("X-ESI-Error-Limit-Reset", "1");
+                res.set_content(esi_limit_body, json_type);
+                return true;
+            case Fault::RedirectLoop:
+                res.set_redirect(req.path, 302);
+                return true;
+            default:
+                return false;  // Truncate, Garble, WrongEncoding: after the answer is made
+        }
+    }
+
+    // Spoils a made answer the way the pending fault says.
+    void spoil(bool to_esi, httplib::Response& res) {
+        const Fault fault = std::exchange(pending, Fault::None);
+        if (res.body.empty()) return;
+        if (fault == Fault::Truncate) res.body.resize(res.body.size() / 2);
+        if (fault == Fault::Garble) {
+            static const char junk[] = "{}[],:\"x\\";
+            for (int i = 0; i < 6; ++i)
+                res.body[chaos->pick(to_esi, res.body.size())] = junk[chaos->pick(to_esi, sizeof junk - 1)];
+        }
+        if (fault == Fault::WrongEncoding) res.set_header("Content-Encoding", "gzip");
+    }
+
+    // Resets the connection from `remote_port` before anything is sent on it: the socket is
+    // set to reset on close and closed under the server's feet by putting /dev/null in its
+    // place, so the server's own later writes and close go nowhere.
+    static void reset_connection(int remote_port) {
+        for (int fd = 3; fd < 4096; ++fd) {
+            sockaddr_in peer{};
+            socklen_t len = sizeof peer;
+            if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 || peer.sin_family != AF_INET) continue;
+            if (ntohs(peer.sin_port) != remote_port) continue;
+            const linger abort_on_close{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+            const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            if (null < 0) return;
+            ::dup2(null, fd);
+            ::close(null);
+            return;
+        }
+    }
+
     // Spends ESI's error budget and sends its state on every ESI answer.
     void after(Service s, httplib::Response& res) {
+        // An injected fault is the service's own trouble: it spends none of the client's budget.
+        const bool injected = pending != Fault::None;
+        if (chaos) spoil(s == Service::Esi, res);
         if (s != Service::Esi || !options.rules) return;
         auto now = Clock::now();
         auto budget = esi_errors.write();
-        if (res.status >= 400) budget->spend(now);
+        if (res.status >= 400 && !injected) budget->spend(now);
         auto state = budget->state(now);
         res.set_header("X-ESI-Error-Limit-Remain", std::to_string(state.remain));
         res.set_header("X-ESI-Error-Limit-Reset", std::to_string(state.reset_seconds));
@@ -159,6 +285,8 @@ Result<std::unique_ptr<Standin>, std::string> Standin::start(Options options, Da
         impl->log.open(impl->options.log_path, std::ios::app);
         if (!impl->log) return Err{"cannot open log " + impl->options.log_path};
     }
+    if (impl->options.chaos_seed != 0)
+        impl->chaos = std::make_unique<Chaos>(impl->options.chaos_seed, impl->options.chaos_percent);
     impl->esi = impl->make_server();
     impl->zkill = impl->make_server();
     impl->wire(*impl->esi, Service::Esi);
@@ -187,6 +315,19 @@ void Standin::stop() {
     if (impl_->zkill_thread.joinable()) impl_->zkill_thread.join();
 }
 
+void Standin::set_faults(bool on) {
+    if (impl_->chaos) impl_->chaos->set_active(on);
+}
+
+std::string Standin::fault_summary() const {
+    std::string text;
+    if (!impl_->chaos) return text;
+    for (int k = 1; k < static_cast<int>(Fault::Count); ++k)
+        text += std::string(text.empty() ? "" : " ") + fault_name(static_cast<Fault>(k)) + "=" +
+                std::to_string(impl_->chaos->injected[static_cast<std::size_t>(k)].load());
+    return text;
+}
+
 int Standin::esi_port() const { return impl_->esi_port; }
 int Standin::zkill_port() const { return impl_->zkill_port; }
 std::string Standin::esi_base() const {
@@ -204,7 +345,7 @@ std::string Standin::summary() const {
     return "standin summary: requests=" + n(c.requests) + " esi=" + n(c.esi) + " zkill=" + n(c.zkill) +
            " connections=" + n(c.connections) + " tls_handshakes=" + n(c.tls_handshakes) + " 2xx=" + n(c.status_2xx) +
            " 3xx=" + n(c.status_3xx) + " 4xx=" + n(c.status_4xx) + " 5xx=" + n(c.status_5xx) +
-           " 420=" + n(c.status_420) + " 429=" + n(c.status_429) + " gzip=" + n(c.gzip) + " br=" + n(c.brotli);
+           " 420=" + n(c.status_420) + " 429=" + n(c.status_429) + " gzip=" + n(c.gzip) + " br=" + n(c.brotli) + " bombs=" + n(c.bombs) + " faults=" + n(c.faults) + " injected_420=" + n(c.injected_420);
 }
 
 }  // namespace vigilor::standin

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/result.hpp"
 #include "dataset.hpp"
@@ -25,11 +26,18 @@ struct Options {
     std::size_t ids_limit = 500;  // names per /universe/ids/ request; 0: no limit
     int threads = 64;             // worker threads per service
     std::string log_path;         // one line per request when set
+    // Pilots (by name) whose statistics answer is a small gzip body that decodes to several
+    // gigabytes of whitespace before the real answer.
+    std::vector<std::string> bomb_pilots;
+    // Fault injection (chaos.hpp): with a seed other than 0, `chaos_percent` of the requests
+    // meet a fault drawn from that seed.
+    std::uint64_t chaos_seed = 0;
+    int chaos_percent = 20;
 };
 
 struct Counters {
     std::atomic<std::uint64_t> requests{0}, esi{0}, zkill{0}, connections{0}, tls_handshakes{0},
-        status_2xx{0}, status_3xx{0}, status_4xx{0}, status_5xx{0}, status_420{0}, status_429{0}, gzip{0}, brotli{0};
+        status_2xx{0}, status_3xx{0}, status_4xx{0}, status_5xx{0}, status_420{0}, status_429{0}, gzip{0}, brotli{0}, bombs{0}, faults{0}, injected_420{0};
 };
 
 class Standin {
@@ -48,6 +56,10 @@ public:
     const Counters& counters() const;
     // One line: the counts of requests, connections, handshakes and answers by kind.
     std::string summary() const;
+    // Fault injection on or off (only with a chaos seed); for the end of a chaos round.
+    void set_faults(bool on);
+    // The faults injected so far, by kind: "reset=3 stall=1 ...".
+    std::string fault_summary() const;
     // Stops both servers and waits for their threads; also done by the destructor.
     void stop();
 

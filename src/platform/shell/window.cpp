@@ -194,6 +194,8 @@ void Window::limit_size(float ui) {
 
 void Window::set_on_top(bool on_top) { glfwSetWindowAttrib(window_, GLFW_FLOATING, on_top ? GLFW_TRUE : GLFW_FALSE); }
 
+void Window::close() { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
+
 void Window::hide() {
     glfwHideWindow(window_);
     glfwPollEvents();

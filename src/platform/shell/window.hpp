@@ -55,6 +55,8 @@ public:
     void set_on_top(bool on_top);
     // Takes the window off the screen at once (the process may still have work to do).
     void hide();
+    // Ends run() after the current frame, as if the user had closed the window.
+    void close();
     // Asks for the help cursor until the end of the current frame.
     void request_help_cursor() { help_cursor_ = true; }
 

@@ -1,0 +1,9 @@
+// Fuzzes the reader of ESI's ship type answer.
+#include "core/api.hpp"
+#include "fuzz_common.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (auto holder = vigilor::parse_name_holder(text)) vigilor::fuzz::check_is_json(text);
+    return 0;
+}
