@@ -94,22 +94,22 @@ TEST(Dispatch, ResolvedNamesGetTheirIdsAndAreRefreshed) {
     }
 }
 
-TEST(Dispatch, KnownIdsStillSendAnEmptyResolution) {
+// ESI refuses an empty list of names (and counts it against its error limit): nothing is sent.
+TEST(Dispatch, KnownIdsSendNoResolution) {
     Board b;
     b.add("Alpha", 1);
     b.add("Bravo", 2);
     dispatch_lookups(b.services, b.inputs);
     ASSERT_TRUE(b.jobs->wait_idle());
-    ASSERT_EQ(b.id_requests().size(), 1u);
-    EXPECT_EQ(b.id_requests()[0].body, "[]");
+    EXPECT_TRUE(b.id_requests().empty());
     EXPECT_EQ(b.stats_requests().size(), 2u);
 }
 
-TEST(Dispatch, EmptyPasteSendsEmptyResolutionAndRefreshesNothing) {
+TEST(Dispatch, EmptyPasteSendsNothingAndRefreshesNothing) {
     Board b;
     dispatch_lookups(b.services, b.inputs);
     ASSERT_TRUE(b.jobs->wait_idle());
-    EXPECT_EQ(b.http->urls(), std::vector<std::string>{IDS});
+    EXPECT_TRUE(b.http->urls().empty());
     EXPECT_FALSE(b.inputs.pilots_changed->load());
 }
 
