@@ -186,6 +186,33 @@ TEST(Dispatch, MultiThreadedRefreshesOverlapSingleThreadedNever) {
     }
 }
 
+// Pasting the same Local again while a refresh waits queues nothing new for that pilot.
+TEST(Dispatch, APilotQueuedOrRunningIsNotQueuedAgain) {
+    Board b;
+    b.add("Alpha", 1);
+    b.add("Bravo", 2);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool go = false;
+    std::atomic<bool> holding{false};
+    b.http->on_send([&](const HttpRequest& r) {
+        if (r.url != stats_url(1)) return;
+        holding = true;
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, 10s, [&] { return go; });
+    });
+    dispatch_lookups(b.services, b.inputs);
+    while (!holding) std::this_thread::yield();
+    dispatch_lookups(b.services, b.inputs);  // Alpha's refresh is running, Bravo's queued or done
+    {
+        std::scoped_lock lock(mutex);
+        go = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(b.jobs->wait_idle());
+    EXPECT_EQ(b.stats_requests().size(), 2u);
+}
+
 TEST(Dispatch, StartLookupsMarksChangedAndRunsInTheBackground) {
     Board b;
     b.add("Alpha", 1);

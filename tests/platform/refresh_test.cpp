@@ -237,6 +237,23 @@ TEST(Refresh, UnnamedShipTypeIsAskedOncePerRun) {
     EXPECT_EQ(std::count(urls.begin(), urls.end(), ESI + "/universe/types/587"), 1);
 }
 
+// The statistics route's target asked directly fails (zKillboard stopped redirecting there):
+// the route as it is answers this pilot, and is asked for the pilots after it.
+TEST(Refresh, DirectStatisticsFormFallsBackToTheRoute) {
+    World w;
+    LookupMemory memory;
+    memory.statistics_direct = true;
+    CaptureStdout();
+    EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+    EXPECT_EQ(GetCapturedStdout(), "");
+    const auto urls = w.http.urls();
+    ASSERT_GE(urls.size(), 2u);
+    EXPECT_EQ(urls[0], STATS + "kills/");
+    EXPECT_EQ(urls[1], STATS);
+    EXPECT_FALSE(memory.statistics_direct.load());
+    EXPECT_EQ(w.now().kills, 10u);
+}
+
 TEST(Refresh, NoAllianceMeansNoAllianceRequest) {
     for (const char* info : {R"({"corporationID":98000001})", R"({"corporationID":98000001,"allianceID":0})"}) {
         World w;
