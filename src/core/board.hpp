@@ -15,6 +15,7 @@
 #include "caches.hpp"
 #include "configuration.hpp"
 #include "dispatch.hpp"
+#include "local_strip.hpp"
 #include "pilot.hpp"
 #include "result.hpp"
 #include "standings.hpp"
@@ -51,6 +52,10 @@ struct ThreatBoard {
     bool about_open = false;
     PropagationState propagation;
     StoreIndex store_index;  // follows `store` for recognition
+    // The strip's group whose pilots alone the table shows; none: everyone.
+    std::optional<StripFilter> strip_filter;
+    // The table's pilots still waiting for their statistics, counted each frame.
+    std::size_t statistics_waiting = 0;
 };
 
 // Loads the settings and the store files from `dir`; fails only when the default settings

@@ -9,13 +9,15 @@
 namespace vigilor {
 namespace {
 
-// The 20 keys in written order: start_position, width, height, then the switches.
-constexpr int KEY_COUNT = 20;
+// The keys in written order: start_position, width, height, then the switches. The first
+// twenty are required (and are the whole array form); later ones may be missing.
+constexpr int KEY_COUNT = 21;
+constexpr int ARRAY_KEY_COUNT = 20;
 constexpr std::array<std::string_view, KEY_COUNT> KEYS = {
     "start_position", "width", "height", "on_top", "transparent", "allow_zkill",
     "allow_local_db", "sound_alerts", "multi_threaded", "show_ignored", "use_ticker_names",
     "column_state", "column_efficiency", "column_kills", "column_losses", "column_ships",
-    "column_gang", "column_seen", "column_corp", "column_alliance"};
+    "column_gang", "column_seen", "column_corp", "column_alliance", "show_local_strip"};
 constexpr int FIRST_SWITCH = 3;
 constexpr std::array<bool Configuration::*, KEY_COUNT - FIRST_SWITCH> SWITCHES = {
     &Configuration::on_top, &Configuration::transparent, &Configuration::allow_zkill,
@@ -23,9 +25,9 @@ constexpr std::array<bool Configuration::*, KEY_COUNT - FIRST_SWITCH> SWITCHES =
     &Configuration::show_ignored, &Configuration::use_ticker_names, &Configuration::column_state,
     &Configuration::column_efficiency, &Configuration::column_kills, &Configuration::column_losses,
     &Configuration::column_ships, &Configuration::column_gang, &Configuration::column_seen,
-    &Configuration::column_corp, &Configuration::column_alliance};
-// Every key but start_position must be present.
-constexpr uint64_t REQUIRED = ((uint64_t{1} << KEY_COUNT) - 1) & ~uint64_t{1};
+    &Configuration::column_corp, &Configuration::column_alliance, &Configuration::show_local_strip};
+// Every key of the first twenty but start_position must be present.
+constexpr uint64_t REQUIRED = ((uint64_t{1} << ARRAY_KEY_COUNT) - 1) & ~uint64_t{1};
 
 uint16_t read_u16(json::Reader& r) {
     const auto n = r.u64();
@@ -80,7 +82,7 @@ void read_object_form(json::Reader& r, Configuration& c) {
 
 void read_array_form(json::Reader& r, Configuration& c) {
     r.begin_array();
-    for (int index = 0; index < KEY_COUNT; ++index) {
+    for (int index = 0; index < ARRAY_KEY_COUNT; ++index) {
         if (!r.next_element()) return r.fail();
         read_field(r, c, index);
     }

@@ -32,6 +32,9 @@ struct Configuration {
     bool column_seen = true;
     bool column_corp = true;
     bool column_alliance = true;
+    // Written after the twenty keys above, read as its default when missing; not part of
+    // the 20-value array form.
+    bool show_local_strip = true;
 
     bool operator==(const Configuration&) const = default;
 };
@@ -41,6 +44,7 @@ inline constexpr std::string_view CONFIG_FILE = "threat.conf";
 Configuration default_configuration();
 
 // Parses the text of "threat.conf" (object or 20-element array form); none when unreadable.
+// Keys after the first twenty may be missing from the object form and then keep their defaults.
 std::optional<Configuration> parse_configuration(std::string_view text);
 // The exact pretty text written to "threat.conf".
 std::string configuration_text(const Configuration& config);

@@ -36,7 +36,7 @@ struct SettingSwitch {
     bool Configuration::*setting;
 };
 const std::array<SettingSwitch, 9>& column_switches();
-const std::array<SettingSwitch, 4>& config_switches();
+const std::array<SettingSwitch, 5>& config_switches();
 
 // "➖ Clear": empties the board; the pilots stay in the store.
 void clear_board(ThreatBoard& board);

@@ -29,6 +29,10 @@ inline constexpr float PILOT_GAP = 4.0f;  // before the name when the State colu
 
 void draw_cell(Column column, RowContext& row);
 
+// The standings menu of one kind, opened by a right click on the last item; what was picked.
+std::optional<StandingChoice> standings_context_menu(const ViewContext& view, StandingKind kind, const Pilot& pilot,
+                                                     const StandingsSummary& summary);
+
 // The width of each cell's content, by column, for the fitting of the columns.
 using ColumnWidths = std::array<float, 10>;
 void measure_row(const Pilot& pilot, const RowValues& values, bool use_ticker_names, bool column_state,

@@ -30,6 +30,7 @@ Pass survey(const ThreatBoard& board, const ViewContext& view, Timestamp now) {
     pass.drawn.reserve(board.display_list.size());
     for (const PilotHandle& handle : board.display_list) {
         auto pilot = handle->read();
+        if (board.strip_filter && !in_group(*pilot, *board.strip_filter)) continue;  // another group's
         const RowValues values = row_values(*pilot);
         if (values.ignored && !cfg.show_ignored) {
             ++pass.hidden;

@@ -54,6 +54,17 @@ TEST(ConfigurationText, AcceptedForms) {
     EXPECT_FALSE(array_form->column_alliance);
 
     EXPECT_EQ(parse_configuration(replaced(base, "  \"start_position\": null,\n", "")), default_configuration());
+
+    // A file written before the strip's switch existed reads with the switch on.
+    const std::string older = replaced(base, ",\n  \"show_local_strip\": true", "");
+    ASSERT_NE(older, base);
+    EXPECT_EQ(parse_configuration(older), default_configuration());
+    const auto hidden = parse_configuration(replaced(base, "\"show_local_strip\": true", "\"show_local_strip\": false"));
+    ASSERT_TRUE(hidden);
+    EXPECT_FALSE(hidden->show_local_strip);
+    EXPECT_FALSE(parse_configuration(replaced(base, "\"show_local_strip\": true", "\"show_local_strip\": 1")));
+    EXPECT_FALSE(parse_configuration(
+        replaced(base, "\"show_local_strip\": true", "\"show_local_strip\": true, \"show_local_strip\": true")));
 }
 
 TEST(ConfigurationText, UnreadableForms) {

@@ -6,7 +6,7 @@ import os
 CONF_KEYS = ["start_position", "width", "height", "on_top", "transparent", "allow_zkill", "allow_local_db",
              "sound_alerts", "multi_threaded", "show_ignored", "use_ticker_names", "column_state",
              "column_efficiency", "column_kills", "column_losses", "column_ships", "column_gang",
-             "column_seen", "column_corp", "column_alliance"]
+             "column_seen", "column_corp", "column_alliance", "show_local_strip"]
 PILOT_KEYS = ["name", "eve_id", "corp_id", "corp_ticker", "corp_name", "alliance_name", "alliance_ticker",
               "alliance_id", "syncd", "last_sync", "is_cyno", "kills", "losses", "danger_ratio", "last_seen",
               "last_seen_old", "standing", "gang_size", "gang_ratio", "recent_ships"]
