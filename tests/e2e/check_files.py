@@ -13,9 +13,9 @@ PILOT_KEYS = ["name", "eve_id", "corp_id", "corp_ticker", "corp_name", "alliance
 UNKNOWN_TYPES = {99001234, 99005555}   # types the stand-in's ESI answers 404 for
 
 
-def conf_text(width, height, transparent, start=(10, 20)):
+def conf_text(width, height, transparent, start=(10, 20), strip=True):
     values = {k: True for k in CONF_KEYS}
-    values.update(width=width, height=height, transparent=transparent, show_ignored=False)
+    values.update(width=width, height=height, transparent=transparent, show_ignored=False, show_local_strip=strip)
     lines = ['  "start_position": [', f"    {start[0]},", f"    {start[1]}", "  ],"]
     for k in CONF_KEYS[1:]:
         v = values[k]
@@ -24,9 +24,9 @@ def conf_text(width, height, transparent, start=(10, 20)):
     return "{\n" + "\n".join(lines) + "\n}"
 
 
-def write_conf(path, width, height, transparent):
+def write_conf(path, width, height, transparent, strip=True):
     with open(path, "w") as f:
-        f.write(conf_text(width, height, transparent))
+        f.write(conf_text(width, height, transparent, strip=strip))
 
 
 def pairs(text):
