@@ -127,14 +127,16 @@ void name_group(const LookupServices& services, const DispatchInputs& inputs, Gr
 void dispatch_lookups(const LookupServices& services, DispatchInputs inputs) {
     Classified sorted = classify(std::move(inputs.pilots));
     inputs.pilots.clear();  // the jobs below copy the rest of the inputs
+
+    // Corporations and alliances first, a thousand pilots a request, then one request per
+    // distinct corporation and alliance, long before the statistics are in: at once for the
+    // pilots whose ids are known (chat links, the store), then for those just resolved.
+    learn_affiliations(services, sorted.ready, inputs.pilots_changed);
     if (!sorted.names.empty()) {
         const auto answer = resolve_names(*services.http, services.endpoints, sorted.names);
         assign_ids(std::move(sorted.unresolved), ids_by_name(answer), sorted.ready);
+        learn_affiliations(services, sorted.ready, inputs.pilots_changed);
     }
-
-    // Corporations and alliances first: a whole Local's take two requests a thousand pilots,
-    // then one per distinct corporation and alliance, long before the statistics are in.
-    learn_affiliations(services, sorted.ready, inputs.pilots_changed);
     for (auto& [group, pilots] : missing_names(sorted.ready)) {
         if (inputs.multi_threaded) {
             services.jobs->submit([services, inputs, group = group, pilots = std::move(pilots)] {
