@@ -111,20 +111,24 @@ Result<IdResponse, ApiError> resolve_names(HttpClient& http, const Endpoints& ep
 
 Result<StatResponse, ApiError> fetch_stats(HttpClient& http, const Endpoints& ep, uint64_t character_id,
                                            LookupMemory* memory) {
-    if (memory && memory->statistics_direct.load()) {
+    using Route = LookupMemory::StatisticsRoute;
+    const Route route = memory ? memory->begin_statistics() : Route::Route;
+    if (route == Route::Direct) {
         auto response = http.send(direct_stats_request(ep, character_id));
         if (response && success(response->status)) {
             auto record = parse_stat_response(response->body);
             if (!record) return Err{ApiError{ApiError::Kind::Parse, record.error(), response->status}};
             return std::move(record).value();
         }
-        memory->statistics_direct.store(false);  // the direct form failed: back to the route
+        memory->settle_statistics(Route::Route);  // the direct form failed: back to the route
     }
-    const HttpRequest request = stats_request(ep, character_id);
-    auto response = http.send(request);
+    auto response = http.send(stats_request(ep, character_id));
+    if (memory && (route == Route::Probe || (response && success(response->status)))) {
+        const bool redirected = response && success(response->status) &&
+                                response->url == direct_stats_request(ep, character_id).url;
+        if (redirected || route == Route::Probe) memory->settle_statistics(redirected ? Route::Direct : Route::Route);
+    }
     if (!response) return Err{from_http(response.error())};
-    if (memory && success(response->status) && response->url == direct_stats_request(ep, character_id).url)
-        memory->statistics_direct.store(true);
     auto record = parse_stat_response(response->body);
     if (!record) return Err{ApiError{ApiError::Kind::Parse, record.error(), response->status}};
     return std::move(record).value();

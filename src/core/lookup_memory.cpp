@@ -61,4 +61,30 @@ void LookupMemory::finish_group(Group group, uint64_t id) {
     asked_.notify_all();
 }
 
+LookupMemory::StatisticsRoute LookupMemory::begin_statistics() {
+    std::unique_lock lock(mutex_);
+    // The probe's answer comes within its exchange's time limit as a rule; should it take
+    // longer, the others go on with the route as it is rather than wait.
+    const bool known = statistics_known_.wait_for(lock, PROBE_WAIT, [&] { return statistics_ != StatisticsRoute::Probe; });
+    if (!known) return StatisticsRoute::Route;
+    if (statistics_ == StatisticsRoute::Unknown || statistics_ == StatisticsRoute::Probe) {
+        statistics_ = StatisticsRoute::Probe;
+        return StatisticsRoute::Probe;
+    }
+    return statistics_;
+}
+
+void LookupMemory::settle_statistics(StatisticsRoute route) {
+    {
+        std::scoped_lock lock(mutex_);
+        statistics_ = route;
+    }
+    statistics_known_.notify_all();
+}
+
+LookupMemory::StatisticsRoute LookupMemory::statistics_route() const {
+    std::scoped_lock lock(mutex_);
+    return statistics_;
+}
+
 }  // namespace vigilor

@@ -28,6 +28,8 @@ struct Affiliation {
 
 // ESI caches affiliations for an hour; one learned more recently is not asked again.
 inline constexpr std::chrono::seconds AFFILIATION_KEPT{3600};
+// How long statistics requests wait for the first one to tell which route answers.
+inline constexpr std::chrono::seconds PROBE_WAIT{3};
 
 class LookupMemory {
 public:
@@ -38,8 +40,14 @@ public:
     std::optional<Affiliation> affiliation(uint64_t character_id) const;
     bool affiliation_fresh(uint64_t character_id, Clock::time_point now = Clock::now()) const;
 
-    // zKillboard's statistics route has been seen to redirect to its ".../kills/" form.
-    std::atomic<bool> statistics_direct{false};
+    // How zKillboard's statistics are asked: Direct once the route has been seen to redirect
+    // to its ".../kills/" form, Route otherwise. Until the first answer tells, one caller
+    // asks (Probe) while the others wait for it, so that a large paste does not send its
+    // first few hundred requests twice.
+    enum class StatisticsRoute { Unknown, Probe, Route, Direct };
+    StatisticsRoute begin_statistics();  // Probe, Route or Direct; waits while another probes
+    void settle_statistics(StatisticsRoute route);  // Route or Direct, from an answer
+    StatisticsRoute statistics_route() const;
 
     // Ship types ESI answered without a name: not asked again in this run.
     bool type_unnamed(uint64_t type_id) const;
@@ -72,6 +80,8 @@ private:
     std::set<const void*> refreshing_;
     std::set<std::pair<Group, uint64_t>> asking_;
     std::condition_variable asked_;
+    StatisticsRoute statistics_ = StatisticsRoute::Unknown;
+    std::condition_variable statistics_known_;
 };
 
 }  // namespace vigilor

@@ -242,7 +242,7 @@ TEST(Refresh, UnnamedShipTypeIsAskedOncePerRun) {
 TEST(Refresh, DirectStatisticsFormFallsBackToTheRoute) {
     World w;
     LookupMemory memory;
-    memory.statistics_direct = true;
+    memory.settle_statistics(LookupMemory::StatisticsRoute::Direct);
     CaptureStdout();
     EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
     EXPECT_EQ(GetCapturedStdout(), "");
@@ -250,7 +250,7 @@ TEST(Refresh, DirectStatisticsFormFallsBackToTheRoute) {
     ASSERT_GE(urls.size(), 2u);
     EXPECT_EQ(urls[0], STATS + "kills/");
     EXPECT_EQ(urls[1], STATS);
-    EXPECT_FALSE(memory.statistics_direct.load());
+    EXPECT_EQ(memory.statistics_route(), LookupMemory::StatisticsRoute::Route);
     EXPECT_EQ(w.now().kills, 10u);
 }
 
