@@ -279,8 +279,11 @@ def main():
     app.config_switch(rect, seps, 4)
     app.close_config()
     time.sleep(0.8)
+    if screen.popup_rect(app.shot()):
+        app.close_config()
+        time.sleep(0.5)
     shot = app.shot("8-strip")
-    strip_y = 20 + 10
+    strip_y = 22 + 20  # the strip's line, right below the toolbar
     if not shot.any_in(0, strip_y - 8, shot.w // 2, strip_y + 8, (220, 220, 220), 20):
         fail("the strip of groups is not drawn below the toolbar")
     app.click(14, strip_y)
