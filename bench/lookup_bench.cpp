@@ -3,10 +3,11 @@
 // the program's own stack: dispatch, job pool, request scheduler with its default limits,
 // curl without redirects of its own, and the killmails kept for the run.
 //
-// BM_PasteWithinRules: the time from the paste of N new pilots until every pilot shows
-// statistics and until every pilot is fully refreshed, each against the floor the rates
-// allow (the requests needed of the slower service divided by its rate), with the 429 and
-// 420 answers received.
+// BM_PasteWithinRules: the time from the paste of N new pilots until every row shows its
+// corporation and alliance, until every pilot shows statistics (also as a ratio to N
+// requests at zKillboard's rate) and until every pilot is fully refreshed, each against the
+// floor the rates allow (the requests needed of the slower service divided by its rate),
+// with the requests per pilot and the 429 and 420 answers received.
 //
 // BM_RequestsPerPilot: requests per pilot for a first refresh and for a second refresh two
 // hours later, with and without the killmail cache and killmails embedded in the lists.
@@ -35,9 +36,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double ZKILL_RATE = 10.0;
 constexpr double ESI_RATE = 100.0;
-// Per pilot of the generated data set: statistics (a redirect, then the answer), losses, kills.
-constexpr double ZKILL_STATS_PER_PILOT = 2.0;
-constexpr double ZKILL_PER_PILOT = 4.0;
+// Per pilot of the generated data set: statistics (one request once the route's redirect is
+// known), losses, kills.
+constexpr double ZKILL_STATS_PER_PILOT = 1.0;
+constexpr double ZKILL_PER_PILOT = 3.0;
 
 struct Rig {
     std::unique_ptr<standin::Standin> stand_in;
@@ -93,6 +95,15 @@ bool all_synchronised(const std::vector<PilotHandle>& pilots) {
     return true;
 }
 
+// Every row shows its corporation, and its alliance when it has one.
+bool all_affiliated(const std::vector<PilotHandle>& pilots) {
+    for (const auto& handle : pilots) {
+        auto p = handle->read();
+        if (!p->corp_name || (p->alliance_id != 0 && !p->alliance_name)) return false;
+    }
+    return true;
+}
+
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 void BM_PasteWithinRules(benchmark::State& state) {
@@ -105,14 +116,24 @@ void BM_PasteWithinRules(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    double stats_s = 0, full_s = 0;
+    double named_s = 0, stats_s = 0, full_s = 0;
     std::size_t complete = 0;
     for (auto _ : state) {
         const auto pilots = new_pilots(n);
         const auto t0 = Clock::now();
         start_lookups(rig.services, paste_of(pilots));
-        while (!all_synchronised(pilots)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        named_s = -1;
+        for (;;) {
+            if (named_s < 0 && all_affiliated(pilots)) named_s = seconds_since(t0);
+            if (all_synchronised(pilots)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         stats_s = seconds_since(t0);
+        if (named_s < 0) {
+            while (!all_affiliated(pilots) && seconds_since(t0) < 3600)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            named_s = seconds_since(t0);
+        }
         rig.jobs->wait_idle(std::chrono::hours(1));
         full_s = seconds_since(t0);
         for (const auto& p : pilots) complete += p->read()->recent_ships.size() == 5;
@@ -121,6 +142,7 @@ void BM_PasteWithinRules(benchmark::State& state) {
     const double nd = static_cast<double>(n);
     const double stats_floor = ZKILL_STATS_PER_PILOT * nd / ZKILL_RATE;
     const double full_floor = std::max(ZKILL_PER_PILOT * nd / ZKILL_RATE, static_cast<double>(c.esi.load()) / ESI_RATE);
+    state.counters["named_s"] = named_s;
     state.counters["stats_s"] = stats_s;
     state.counters["stats_floor_s"] = stats_floor;
     state.counters["stats_x_floor"] = stats_s / stats_floor;
@@ -131,6 +153,8 @@ void BM_PasteWithinRules(benchmark::State& state) {
     state.counters["requests"] = static_cast<double>(c.requests.load());
     state.counters["esi"] = static_cast<double>(c.esi.load());
     state.counters["zkill"] = static_cast<double>(c.zkill.load());
+    state.counters["esi_per_pilot"] = static_cast<double>(c.esi.load()) / nd;
+    state.counters["zkill_per_pilot"] = static_cast<double>(c.zkill.load()) / nd;
     state.counters["answers_429"] = static_cast<double>(c.status_429.load());
     state.counters["answers_420"] = static_cast<double>(c.status_420.load());
     state.counters["tls_handshakes"] = static_cast<double>(c.tls_handshakes.load());

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dispatch.hpp"
+#include "lookup_services.hpp"
 #include "http.hpp"
 #include "pilot.hpp"
 #include "result.hpp"
@@ -18,6 +18,7 @@ struct ApiError {
     enum class Kind { ClientBuild, Request, Parse };
     Kind kind = Kind::Request;
     std::string description;
+    long status = 0;  // the answer's HTTP status, 0 when none arrived
 };
 
 struct StatInfoResponse {
@@ -88,6 +89,13 @@ struct CharacterEntry {
     std::string name;
 };
 
+// One element of ESI's affiliation answer; alliance_id is absent when the corporation has none.
+struct AffiliationEntry {
+    uint64_t character_id = 0;
+    uint64_t corporation_id = 0;
+    std::optional<uint64_t> alliance_id;
+};
+
 struct IdResponse {
     std::vector<CharacterEntry> characters;  // missing reads as empty
 };
@@ -99,24 +107,37 @@ Result<KillMail, std::string> parse_killmail(std::string_view text);
 Result<NameJsonHolder, std::string> parse_name_holder(std::string_view text);
 Result<TickerNameJsonHolder, std::string> parse_ticker_name_holder(std::string_view text);
 Result<IdResponse, std::string> parse_id_response(std::string_view text);
+Result<std::vector<AffiliationEntry>, std::string> parse_affiliations(std::string_view text);
 
 // A killmail hash as zKillboard gives it: exactly 40 hexadecimal characters. Only such a
 // hash is ever put into an ESI address.
 bool is_killmail_hash(std::string_view hash);
 
 enum class RefList { Losses, Kills };
-enum class Group { Corporation, Alliance };
+
 
 // ESI takes at most this many names per names-to-ids request.
 inline constexpr std::size_t NAMES_PER_REQUEST = 500;
 // zKillboard lists at most this many ships of the last 90 days; more are not kept.
 inline constexpr std::size_t RECENT_SHIPS_KEPT = 5;
 
-// Names to ids. Up to 500 names go in one request (an empty list too); more are sent in
-// order in requests of 500 and the answers merged. Fails only when every request failed.
+// ESI takes at most this many character ids per affiliation request.
+inline constexpr std::size_t AFFILIATIONS_PER_REQUEST = 1000;
+
+// Names to ids. Up to 500 names go in one request; more are sent in order in requests of
+// 500 and the answers merged. Fails only when every request failed. No names: no request
+// (ESI refuses an empty list), and an empty answer.
 Result<IdResponse, ApiError> resolve_names(HttpClient& http, const Endpoints& ep,
                                            const std::vector<std::string>& names);
-Result<StatResponse, ApiError> fetch_stats(HttpClient& http, const Endpoints& ep, uint64_t character_id);
+// A pilot's statistics. With `memory`, once the route has been seen to redirect to its
+// ".../kills/" form, that form is asked directly; should it fail, the route is asked as it
+// is again (for this pilot and those after it).
+Result<StatResponse, ApiError> fetch_stats(HttpClient& http, const Endpoints& ep, uint64_t character_id,
+                                           LookupMemory* memory = nullptr);
+// The affiliations of up to AFFILIATIONS_PER_REQUEST characters in one request. ESI
+// refuses the whole request (an error with a 4xx status) when one id is not a character.
+Result<std::vector<AffiliationEntry>, ApiError> fetch_affiliations(HttpClient& http, const Endpoints& ep,
+                                                                   const std::vector<uint64_t>& character_ids);
 Result<std::vector<KillReference>, ApiError> fetch_refs(HttpClient& http, const Endpoints& ep,
                                                         RefList list, uint64_t character_id);
 // A hash that is not a killmail hash fails as a request error without a request.
@@ -129,6 +150,8 @@ Result<NameJsonHolder, ApiError> fetch_type_name(HttpClient& http, const Endpoin
 // The requests themselves, for tests and for anything placed between the lookups and HTTP.
 HttpRequest names_request(const Endpoints& ep, const std::vector<std::string>& names);
 HttpRequest stats_request(const Endpoints& ep, uint64_t character_id);
+HttpRequest direct_stats_request(const Endpoints& ep, uint64_t character_id);  // ".../kills/"
+HttpRequest affiliation_request(const Endpoints& ep, const std::vector<uint64_t>& character_ids);
 HttpRequest refs_request(const Endpoints& ep, RefList list, uint64_t character_id);
 HttpRequest killmail_request(const Endpoints& ep, uint64_t killmail_id, const std::string& hash);
 HttpRequest ticker_name_request(const Endpoints& ep, Group group, uint64_t id);

@@ -211,6 +211,16 @@ Read<T> parse_with(std::string_view body, Reader reader) {
     return std::move(r).value();
 }
 
+Read<AffiliationEntry> read_affiliation(const Value& v) {
+    if (!v.is_object()) return Err{Text("expected affiliation object")};
+    AffiliationEntry a;
+    TRY_ASSIGN(a.character_id, required(v, "character_id", u64, "u64"));
+    TRY_ASSIGN(a.corporation_id, required(v, "corporation_id", u64, "u64"));
+    TRY_ASSIGN(a.alliance_id, optional(v, "alliance_id", u64, "u64"));
+    if (a.alliance_id == 0u) a.alliance_id.reset();
+    return a;
+}
+
 }  // namespace
 
 Result<StatResponse, std::string> parse_stat_response(std::string_view body) {
@@ -254,6 +264,11 @@ Result<IdResponse, std::string> parse_id_response(std::string_view body) {
         }
         return r;
     });
+}
+
+Result<std::vector<AffiliationEntry>, std::string> parse_affiliations(std::string_view body) {
+    return parse_with<std::vector<AffiliationEntry>>(
+        body, [](const Value& v) { return read_list<AffiliationEntry>(v, "affiliation", read_affiliation); });
 }
 
 }  // namespace vigilor

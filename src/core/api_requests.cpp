@@ -15,6 +15,10 @@ HttpRequest zkill_get(const Endpoints& ep, std::string path, int priority) {
     return HttpRequest{"GET", ep.zkill_base + path, {{"User-Agent", ep.user_agent}}, {}, priority};
 }
 
+HttpRequest esi_post(const Endpoints& ep, std::string path, std::string body, int priority) {
+    return HttpRequest{"POST", ep.esi_base + path, {{"Content-Type", "application/json"}}, std::move(body), priority};
+}
+
 ApiError from_http(const HttpError& e) {
     switch (e.kind) {
         case HttpError::Kind::ClientBuild: return {ApiError::Kind::ClientBuild, e.description};
@@ -31,9 +35,11 @@ Result<T, ApiError> exchange(HttpClient& http, const HttpRequest& request, Parse
     auto response = http.send(request);
     if (!response) return Err{from_http(response.error())};
     auto record = parse(response->body);
-    if (!record) return Err{ApiError{ApiError::Kind::Parse, record.error()}};
+    if (!record) return Err{ApiError{ApiError::Kind::Parse, record.error(), response->status}};
     return std::move(record).value();
 }
+
+bool success(long status) { return status >= 200 && status < 300; }
 
 }  // namespace
 
@@ -48,11 +54,18 @@ bool is_killmail_hash(std::string_view hash) {
 }
 
 HttpRequest names_request(const Endpoints& ep, const std::vector<std::string>& names) {
-    HttpRequest r{"POST", ep.esi_base + "/universe/ids/", {{"Content-Type", "application/json"}}, {},
-                  PRIORITY_NAMES};
     // dump() writes compactly and replaces invalid UTF-8 rather than throwing.
-    r.body = nlohmann::json(names).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return r;
+    return esi_post(ep, "/universe/ids/",
+                    nlohmann::json(names).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                    PRIORITY_NAMES);
+}
+
+HttpRequest affiliation_request(const Endpoints& ep, const std::vector<uint64_t>& character_ids) {
+    return esi_post(ep, "/characters/affiliation/", nlohmann::json(character_ids).dump(), PRIORITY_NAMES);
+}
+
+HttpRequest direct_stats_request(const Endpoints& ep, uint64_t character_id) {
+    return zkill_get(ep, "/api/stats/characterID/" + std::to_string(character_id) + "/kills/", PRIORITY_STATS);
 }
 
 HttpRequest stats_request(const Endpoints& ep, uint64_t character_id) {
@@ -71,7 +84,9 @@ HttpRequest killmail_request(const Endpoints& ep, uint64_t killmail_id, const st
 
 HttpRequest ticker_name_request(const Endpoints& ep, Group group, uint64_t id) {
     const char* kind = group == Group::Corporation ? "/corporations/" : "/alliances/";
-    return esi_get(ep, kind + std::to_string(id) + "/");
+    HttpRequest r = esi_get(ep, kind + std::to_string(id) + "/");
+    r.priority = PRIORITY_GROUPS;
+    return r;
 }
 
 HttpRequest type_name_request(const Endpoints& ep, uint64_t type_id) {
@@ -81,6 +96,7 @@ HttpRequest type_name_request(const Endpoints& ep, uint64_t type_id) {
 Result<IdResponse, ApiError> resolve_names(HttpClient& http, const Endpoints& ep,
                                            const std::vector<std::string>& names) {
     IdResponse merged;
+    if (names.empty()) return merged;
     std::optional<ApiError> first_error;
     bool any_answer = false;
     std::size_t start = 0;
@@ -103,8 +119,40 @@ Result<IdResponse, ApiError> resolve_names(HttpClient& http, const Endpoints& ep
     return merged;
 }
 
-Result<StatResponse, ApiError> fetch_stats(HttpClient& http, const Endpoints& ep, uint64_t character_id) {
-    return exchange<StatResponse>(http, stats_request(ep, character_id), parse_stat_response);
+Result<StatResponse, ApiError> fetch_stats(HttpClient& http, const Endpoints& ep, uint64_t character_id,
+                                           LookupMemory* memory) {
+    using Route = LookupMemory::StatisticsRoute;
+    const Route route = memory ? memory->begin_statistics() : Route::Route;
+    if (route == Route::Direct) {
+        auto response = http.send(direct_stats_request(ep, character_id));
+        if (response && success(response->status)) {
+            auto record = parse_stat_response(response->body);
+            if (!record) return Err{ApiError{ApiError::Kind::Parse, record.error(), response->status}};
+            return std::move(record).value();
+        }
+        memory->settle_statistics(Route::Route);  // the direct form failed: back to the route
+    }
+    auto response = http.send(stats_request(ep, character_id));
+    if (memory && (route == Route::Probe || (response && success(response->status)))) {
+        const bool redirected = response && success(response->status) &&
+                                response->url == direct_stats_request(ep, character_id).url;
+        if (redirected || route == Route::Probe) memory->settle_statistics(redirected ? Route::Direct : Route::Route);
+    }
+    if (!response) return Err{from_http(response.error())};
+    auto record = parse_stat_response(response->body);
+    if (!record) return Err{ApiError{ApiError::Kind::Parse, record.error(), response->status}};
+    return std::move(record).value();
+}
+
+Result<std::vector<AffiliationEntry>, ApiError> fetch_affiliations(HttpClient& http, const Endpoints& ep,
+                                                                   const std::vector<uint64_t>& character_ids) {
+    auto response = http.send(affiliation_request(ep, character_ids));
+    if (!response) return Err{from_http(response.error())};
+    if (!success(response->status))
+        return Err{ApiError{ApiError::Kind::Parse, "refused: " + response->body, response->status}};
+    auto record = parse_affiliations(response->body);
+    if (!record) return Err{ApiError{ApiError::Kind::Parse, record.error(), response->status}};
+    return std::move(record).value();
 }
 
 Result<std::vector<KillReference>, ApiError> fetch_refs(HttpClient& http, const Endpoints& ep, RefList list,

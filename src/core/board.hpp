@@ -16,6 +16,7 @@
 #include "caches.hpp"
 #include "configuration.hpp"
 #include "dispatch.hpp"
+#include "local_strip.hpp"
 #include "pilot.hpp"
 #include "result.hpp"
 #include "save_state.hpp"
@@ -57,6 +58,10 @@ struct ThreatBoard {
     bool arrivals_first_shown = false;  // the arrivals_first setting display_list was built with
     SaveFailures save_failures;  // files whose latest save failed; marked in the toolbar
     AutoSave autosave;           // when the next automatic save is due (autosave.hpp)
+    // The strip's group whose pilots alone the table shows; none: everyone.
+    std::optional<StripFilter> strip_filter;
+    // The table's pilots still waiting for their statistics, counted each frame.
+    std::size_t statistics_waiting = 0;
 };
 
 // Loads the settings and the store files from `dir`; fails only when the default settings

@@ -33,6 +33,7 @@ struct Configuration {
     bool column_corp = true;
     bool column_alliance = true;
     bool arrivals_first = false;  // pilots who arrived with the latest paste head the table
+    bool show_local_strip = true;  // the strip of the Local's groups above the table
 
     bool operator==(const Configuration&) const = default;
 };
@@ -42,6 +43,7 @@ inline constexpr std::string_view CONFIG_FILE = "threat.conf";
 Configuration default_configuration();
 
 // Parses the text of "threat.conf" (object form, or the 20-element array of the original keys); none when unreadable.
+// Keys after the first twenty may be missing from the object form and then keep their defaults.
 std::optional<Configuration> parse_configuration(std::string_view text);
 // The exact pretty text written to "threat.conf".
 std::string configuration_text(const Configuration& config);

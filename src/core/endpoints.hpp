@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "dispatch.hpp"
+#include "lookup_services.hpp"
 
 namespace vigilor {
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "affiliation.hpp"
 #include "api.hpp"
 #include "diagnostics.hpp"
 
@@ -30,27 +31,8 @@ void report(const ApiError& error, const char* parse_prefix) {
 // Corporation or alliance names: from the map, otherwise from ESI into the map. Sets the
 // pilot's name, then its ticker, in two short steps. A failed look-up leaves both absent.
 void look_up_group(HttpClient& http, const Endpoints& ep, const PilotHandle& pilot, Group group,
-                   Locked<std::map<uint64_t, TickerName>>& map, uint64_t id) {
-    std::optional<TickerName> known;
-    {
-        auto entries = map.read();
-        if (auto it = entries->find(id); it != entries->end()) known = it->second;
-    }
-    if (!known) {
-        auto answer = fetch_ticker_name(http, ep, group, id);
-        if (!answer) return;
-        known = TickerName{answer->ticker, answer->name};
-        map.write()->insert_or_assign(id, *known);
-    }
-    const bool corp = group == Group::Corporation;
-    {
-        auto p = pilot->write();
-        (corp ? p->corp_name : p->alliance_name) = known->name;
-    }
-    {
-        auto p = pilot->write();
-        (corp ? p->corp_ticker : p->alliance_ticker) = known->ticker;
-    }
+                   Locked<std::map<uint64_t, TickerName>>& map, uint64_t id, LookupMemory* memory) {
+    if (auto names = group_names(http, ep, memory, group, map, id)) store_group_names(pilot, group, id, *names);
 }
 
 // The killmail a reference names: embedded in the list entry, kept from earlier, or
@@ -100,13 +82,18 @@ bool carries_cyno(const std::vector<KillMail>& losses) {
     return false;
 }
 
-Ship ship_named(HttpClient& http, const Endpoints& ep, Locked<ShipMap>& ships, uint64_t type_id) {
+Ship ship_named(HttpClient& http, const Endpoints& ep, Locked<ShipMap>& ships, uint64_t type_id,
+                LookupMemory* memory) {
     {
         auto map = ships.read();
         if (auto it = map->find(type_id); it != map->end()) return Ship{type_id, it->second};
     }
+    if (memory && memory->type_unnamed(type_id)) return Ship{type_id, std::to_string(type_id)};
     auto answer = fetch_type_name(http, ep, type_id);
-    if (!answer) return Ship{type_id, std::to_string(type_id)};
+    if (!answer) {
+        if (memory) memory->mark_type_unnamed(type_id);
+        return Ship{type_id, std::to_string(type_id)};
+    }
     ships.write()->insert_or_assign(type_id, answer->name);
     return Ship{type_id, answer->name};
 }
@@ -152,7 +139,8 @@ bool refresh_due(bool syncd, Timestamp last_sync, Timestamp now) {
 }
 
 bool refresh_statistics(HttpClient& http, const Endpoints& ep, const PilotHandle& pilot,
-                        const SharedCorporationMap& corporations, const SharedAllianceMap& alliances) {
+                        const SharedCorporationMap& corporations, const SharedAllianceMap& alliances,
+                        LookupMemory* memory) {
     uint64_t eve_id = 0;
     bool due = false;
     {
@@ -166,12 +154,15 @@ bool refresh_statistics(HttpClient& http, const Endpoints& ep, const PilotHandle
         return false;
     }
 
-    auto stats = fetch_stats(http, ep, eve_id);
+    auto stats = fetch_stats(http, ep, eve_id, memory);
     if (!stats) {
         report(stats.error(), "zkill statresponse error: ");
         return false;
     }
+    // ESI's affiliation, when it answered in this run, is fresher than the statistics' info.
+    const bool affiliated = memory && memory->affiliation(eve_id).has_value();
     uint64_t corp_id = 0;
+    uint64_t alliance_id = 0;
     bool need_corp = false;
     bool need_alliance = false;
     {
@@ -179,8 +170,9 @@ bool refresh_statistics(HttpClient& http, const Endpoints& ep, const PilotHandle
         p->kills = stats->shipsDestroyed.value_or(0);
         p->losses = stats->shipsLost.value_or(0);
         p->gang_size = stats->avgGangSize ? gang_size_from_average(*stats->avgGangSize) : 0;
-        p->corp_id = corp_id = stats->info.corporationID;
-        p->alliance_id = stats->info.allianceID.value_or(0);
+        if (!affiliated) apply_affiliation(*p, stats->info.corporationID, stats->info.allianceID.value_or(0));
+        corp_id = p->corp_id;
+        alliance_id = p->alliance_id;
         p->last_sync = Timestamp::now();
         p->danger_ratio = stats->dangerRatio.value_or(0);
         p->syncd = true;
@@ -196,14 +188,14 @@ bool refresh_statistics(HttpClient& http, const Endpoints& ep, const PilotHandle
         need_alliance = !p->alliance_name.has_value();
     }
 
-    if (need_corp) look_up_group(http, ep, pilot, Group::Corporation, *corporations, corp_id);
-    if (need_alliance && stats->info.allianceID)
-        look_up_group(http, ep, pilot, Group::Alliance, *alliances, *stats->info.allianceID);
+    if (need_corp) look_up_group(http, ep, pilot, Group::Corporation, *corporations, corp_id, memory);
+    if (need_alliance && alliance_id != 0)
+        look_up_group(http, ep, pilot, Group::Alliance, *alliances, alliance_id, memory);
     return true;
 }
 
 void refresh_recent(HttpClient& http, const Endpoints& ep, const PilotHandle& pilot, const SharedShipMap& ships,
-                    const ChangedFlag& pilots_changed, KillmailCache* killmails) {
+                    const ChangedFlag& pilots_changed, KillmailCache* killmails, LookupMemory* memory) {
     const auto losses = fetch_recent(http, ep, pilot, RefList::Losses, "zkillreferror: ", killmails);
     if (!losses.empty()) {
         const bool cyno = carries_cyno(losses);
@@ -222,7 +214,7 @@ void refresh_recent(HttpClient& http, const Endpoints& ep, const PilotHandle& pi
     for (const auto& mail : kills)
         for (const auto& attacker : mail.attackers)
             if (attacker.character_id == eve_id && attacker.ship_type_id)
-                recent.push_back(ship_named(http, ep, *ships, *attacker.ship_type_id));
+                recent.push_back(ship_named(http, ep, *ships, *attacker.ship_type_id, memory));
     pilot->write()->recent_ships = std::move(recent);
     name_ships_90_days(pilot, *ships);
     pilots_changed->store(true);
@@ -230,9 +222,10 @@ void refresh_recent(HttpClient& http, const Endpoints& ep, const PilotHandle& pi
 
 bool refresh_pilot(HttpClient& http, const Endpoints& ep, const PilotHandle& pilot,
                    const SharedCorporationMap& corporations, const SharedAllianceMap& alliances,
-                   const SharedShipMap& ships, const ChangedFlag& pilots_changed, KillmailCache* killmails) {
-    if (!refresh_statistics(http, ep, pilot, corporations, alliances)) return false;
-    refresh_recent(http, ep, pilot, ships, pilots_changed, killmails);
+                   const SharedShipMap& ships, const ChangedFlag& pilots_changed, KillmailCache* killmails,
+                   LookupMemory* memory) {
+    if (!refresh_statistics(http, ep, pilot, corporations, alliances, memory)) return false;
+    refresh_recent(http, ep, pilot, ships, pilots_changed, killmails, memory);
     return true;
 }
 

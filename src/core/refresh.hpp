@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "caches.hpp"
-#include "dispatch.hpp"
+#include "lookup_services.hpp"
 #include "http.hpp"
 #include "killmail_cache.hpp"
 #include "pilot.hpp"
@@ -26,18 +26,23 @@ bool refresh_due(bool syncd, Timestamp last_sync, Timestamp now);
 // Returns true when statistics were stored. Prints request failures on standard output.
 // Killmails come from the kill lists' own entries when zKillboard embedded them, else from
 // `killmails` (when given), else from ESI, and those fetched are kept in `killmails`.
+// With `memory`: the statistics route it learned is used, ESI's affiliation learned in this
+// run wins over the statistics' corporation and alliance, names are asked once per id at a
+// time, and ship types ESI could not name are not asked again.
 bool refresh_pilot(HttpClient& http, const Endpoints& endpoints, const PilotHandle& pilot,
                    const SharedCorporationMap& corporations, const SharedAllianceMap& alliances,
                    const SharedShipMap& ships, const ChangedFlag& pilots_changed,
-                   KillmailCache* killmails = nullptr);
+                   KillmailCache* killmails = nullptr, LookupMemory* memory = nullptr);
 
 // refresh_pilot in two halves, so that a caller may let other pilots' statistics go
 // before this pilot's lists. The first half (freshness, statistics, corporation and
 // alliance) returns true when statistics were stored and the second half is to follow:
 // recent losses and kills, the cyno flag, the ships flown and pilots_changed.
 bool refresh_statistics(HttpClient& http, const Endpoints& endpoints, const PilotHandle& pilot,
-                        const SharedCorporationMap& corporations, const SharedAllianceMap& alliances);
+                        const SharedCorporationMap& corporations, const SharedAllianceMap& alliances,
+                        LookupMemory* memory = nullptr);
 void refresh_recent(HttpClient& http, const Endpoints& endpoints, const PilotHandle& pilot,
-                    const SharedShipMap& ships, const ChangedFlag& pilots_changed, KillmailCache* killmails);
+                    const SharedShipMap& ships, const ChangedFlag& pilots_changed, KillmailCache* killmails,
+                    LookupMemory* memory = nullptr);
 
 }  // namespace vigilor

@@ -110,9 +110,15 @@ namespace {
 // Replaces the pilot's entries of `kind` by the one mapped entry; true when the list changed.
 bool sync_kind(const StandingMap& map, const std::optional<std::string>& key, StandingKind kind,
                Pilot& pilot) {
-    if (!key) return false;
-    auto it = map.find(*key);
-    if (it == map.end()) return false;
+    // A pilot whose corporation or alliance has no standing (or is not known yet, as right
+    // after the pilot moved) keeps no entry of that kind: the one it left stops applying.
+    const auto it = key ? map.find(*key) : map.end();
+    if (it == map.end()) {
+        if (!pilot.standing) return false;
+        const auto before = pilot.standing->size();
+        remove_kind(pilot, kind);
+        return pilot.standing->size() != before;
+    }
     const StandingEntry wanted{kind, it->second.level, it->second.visibility};
     if (pilot.standing) {
         // Already in the synchronised form (one entry of the kind, last in the list): nothing moves.

@@ -48,13 +48,14 @@ const std::array<SettingSwitch, 9>& column_switches() {
     return SWITCHES;
 }
 
-const std::array<SettingSwitch, 5>& config_switches() {
-    static const std::array<SettingSwitch, 5> SWITCHES = {{
+const std::array<SettingSwitch, 6>& config_switches() {
+    static const std::array<SettingSwitch, 6> SWITCHES = {{
         {"Enable multi-threading for api requests.\t", &Configuration::multi_threaded},
         {"Transparent Window", &Configuration::transparent},
         {"Show ignored standings.", &Configuration::show_ignored},
         {"Use tickers.", &Configuration::use_ticker_names},
         {"arrivals first", &Configuration::arrivals_first},
+        {"Show the Local at a glance.", &Configuration::show_local_strip},
     }};
     return SWITCHES;
 }

@@ -46,7 +46,7 @@ struct SettingSwitch {
     bool Configuration::*setting;
 };
 const std::array<SettingSwitch, 9>& column_switches();
-const std::array<SettingSwitch, 5>& config_switches();
+const std::array<SettingSwitch, 6>& config_switches();
 
 // "➖ Clear": empties the board; the pilots stay in the store, and the board of the latest
 // paste stays remembered for the next paste's arrivals and departures.

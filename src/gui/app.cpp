@@ -45,6 +45,19 @@ float toolbar_panel(ThreatBoard& board, const ViewContext& view, ImVec2 display)
     return height;
 }
 
+// The strip panel, one line high, while the switch shows it and the table has pilots;
+// returns its height (0 when not shown).
+float strip_panel(ThreatBoard& board, const ViewContext& view, ImVec2 display, float top) {
+    if (!board.configuration.show_local_strip || board.display_list.empty()) return 0.0f;
+    PanelFrame frame(board.configuration.transparent);
+    const float height = strip_height();
+    ImGui::SetNextWindowPos(ImVec2(0, top));
+    ImGui::SetNextWindowSize(ImVec2(display.x, height));
+    if (ImGui::Begin("strip", nullptr, panel_flags)) draw_strip(board, view);
+    ImGui::End();
+    return height;
+}
+
 void table_panel(ThreatBoard& board, const ViewContext& view, const TableSurvey& survey, ImVec2 display,
                  float top) {
     PanelFrame frame(board.configuration.transparent);
@@ -83,8 +96,11 @@ void board_update(ThreatBoard& board, const ViewContext& view, const LookupServi
     if (board.about_open) draw_about(board, view);
     if (auto text = take_paste()) handle_paste(board, *text, services);
     rebuild_display_list(board);
+    board.statistics_waiting =
+        services.memory ? waiting_for_statistics(board.display_list, *services.memory, Timestamp::now()) : 0;
     const TableSurvey survey = survey_table(board, view);  // counts the hidden rows the toolbar shows
-    const float top = toolbar_panel(board, view, display);
+    float top = toolbar_panel(board, view, display);
+    top += strip_panel(board, view, display, top);
     table_panel(board, view, survey, display, top);
     autosave_tick(board, SaveClock::now(), services.jobs && services.jobs->busy());
 }

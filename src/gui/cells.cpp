@@ -15,27 +15,7 @@ ImFont* mark_font(const Fonts& fonts, bool strong) { return strong ? fonts.stron
 std::string widget_id(const char* kind, const Pilot& pilot) { return std::string(kind) + ":" + pilot.name; }
 
 void draw_menu(RowContext& row, StandingKind kind) {
-    const char* id = kind == StandingKind::Personal ? "personal" : kind == StandingKind::Corporation ? "corp" : "alliance";
-    if (!widgets::begin_navy_context_menu(row.view, id)) return;
-    const MenuModel menu = standings_menu(kind, row.pilot, row.values.summary);
-    if (!menu.empty) {
-        widgets::menu_title(row.view, menu.title);
-        ImGui::Separator();
-        for (StandingLevel level : ALL_LEVELS) {
-            const LevelInfo& info = level_info(level);
-            ImGui::PushStyleColor(ImGuiCol_Text, palette::to_imgui(info.colour));
-            const std::string text(info.menu_label);
-            if (ImGui::Selectable(text.c_str(), level == menu.current)) row.choice = StandingChoice{kind, level, {}};
-            ImGui::PopStyleColor();
-            widgets::record(row.view, "menu:" + text);
-        }
-        ImGui::Separator();
-        bool ignored = menu.ignored;
-        const std::string box(menu.checkbox);
-        if (ImGui::Checkbox(box.c_str(), &ignored)) row.choice = StandingChoice{kind, {}, ignored};
-        widgets::record(row.view, "menu:" + box);
-    }
-    ImGui::EndPopup();
+    if (auto choice = standings_context_menu(row.view, kind, row.pilot, row.values.summary)) row.choice = choice;
 }
 
 void draw_mark(RowContext& row, const Mark& mark) {
@@ -133,6 +113,33 @@ void draw_name(RowContext& row, const NameCell& cell, const char* kind) {
 void number(uint64_t value, Colour colour) { widgets::label(std::to_string(value), colour); }
 
 }  // namespace
+
+std::optional<StandingChoice> standings_context_menu(const ViewContext& view, StandingKind kind, const Pilot& pilot,
+                                                     const StandingsSummary& summary) {
+    const char* id = kind == StandingKind::Personal ? "personal" : kind == StandingKind::Corporation ? "corp" : "alliance";
+    if (!widgets::begin_navy_context_menu(view, id)) return std::nullopt;
+    std::optional<StandingChoice> choice;
+    const MenuModel menu = standings_menu(kind, pilot, summary);
+    if (!menu.empty) {
+        widgets::menu_title(view, menu.title);
+        ImGui::Separator();
+        for (StandingLevel level : ALL_LEVELS) {
+            const LevelInfo& info = level_info(level);
+            ImGui::PushStyleColor(ImGuiCol_Text, palette::to_imgui(info.colour));
+            const std::string text(info.menu_label);
+            if (ImGui::Selectable(text.c_str(), level == menu.current)) choice = StandingChoice{kind, level, {}};
+            ImGui::PopStyleColor();
+            widgets::record(view, "menu:" + text);
+        }
+        ImGui::Separator();
+        bool ignored = menu.ignored;
+        const std::string box(menu.checkbox);
+        if (ImGui::Checkbox(box.c_str(), &ignored)) choice = StandingChoice{kind, {}, ignored};
+        widgets::record(view, "menu:" + box);
+    }
+    ImGui::EndPopup();
+    return choice;
+}
 
 void draw_cell(Column column, RowContext& row) {
     const Pilot& p = row.pilot;

@@ -31,6 +31,10 @@ inline constexpr float PILOT_GAP = 4.0f;  // before the name when the State colu
 
 void draw_cell(Column column, RowContext& row);
 
+// The standings menu of one kind, opened by a right click on the last item; what was picked.
+std::optional<StandingChoice> standings_context_menu(const ViewContext& view, StandingKind kind, const Pilot& pilot,
+                                                     const StandingsSummary& summary);
+
 // The width of each cell's content, by column, for the fitting of the columns; and the
 // Pilot cell's width with its label marks collapsed into one.
 using ColumnWidths = std::array<float, 10>;

@@ -82,6 +82,7 @@ TableSurvey survey_table(ThreatBoard& board, const ViewContext& view) {
     uint64_t hidden = 0;
     for (const PilotHandle& handle : board.display_list) {
         auto pilot = handle->read();
+        if (board.strip_filter && !in_group(*pilot, *board.strip_filter)) continue;  // another group's
         const RowValues values = row_values(*pilot);
         if (values.ignored && !cfg.show_ignored) {
             ++hidden;

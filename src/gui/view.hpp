@@ -24,6 +24,9 @@ struct ViewContext {
 
 // The toolbar row inside the "toolbar" panel.
 void draw_toolbar(ThreatBoard& board, const ViewContext& view);
+// The strip of the Local's groups, between the toolbar and the table, and its height.
+void draw_strip(ThreatBoard& board, const ViewContext& view);
+float strip_height();
 // The About window, drawn only while board.about_open is true.
 void draw_about(ThreatBoard& board, const ViewContext& view);
 

@@ -78,6 +78,7 @@ Result<HttpResponse, HttpError> ScheduledHttpClient::send(const HttpRequest& req
     HttpRequest hop = request;
     for (int hops = 0;; ++hops) {
         auto answer = send_one(hop, ticket);
+        if (answer.ok()) answer->url = hop.url;
         if (!answer.ok() || hops >= limits_.redirect_hops) return answer;
         auto target = redirect_target(hop.url, *answer);
         if (!target) return answer;
@@ -93,7 +94,7 @@ Result<HttpResponse, HttpError> ScheduledHttpClient::send_one(const HttpRequest&
     RequestLane* lane = lane_for(request.url);
     if (lane == nullptr) return inner_->send(request);
     for (int attempt = 0;; ++attempt) {
-        RequestLane::Turn turn = lane->wait_turn(request.priority, ticket);
+        RequestLane::Turn turn = lane->wait_turn(request.priority, ticket, request.rank);
         auto answer = inner_->send(request);
         if (!answer.ok()) return answer;  // transport failures go back as they are
         const Verdict verdict = judge(*lane, request.url, *answer);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/dispatch.hpp"
+#include "core/lookup_services.hpp"
 #include "core/http.hpp"
 #include "scheduler_clock.hpp"
 #include "scheduler_lane.hpp"

@@ -1,6 +1,7 @@
 #include "scheduler_lane.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vigilor {
 
@@ -39,18 +40,19 @@ LaneLimits at_least_one_in_flight(LaneLimits limits) {
 RequestLane::RequestLane(LaneLimits limits, std::shared_ptr<const SchedulerClock> clock)
     : limits_(at_least_one_in_flight(limits)), clock_(std::move(clock)) {}
 
-RequestLane::Turn RequestLane::wait_turn(int priority, std::uint64_t ticket) {
+RequestLane::Turn RequestLane::wait_turn(int priority, std::uint64_t ticket, const std::function<int()>& rank) {
     std::condition_variable signal;
     std::unique_lock lock(mutex_);
     const Key key{-priority, ticket};
-    queue_.emplace(key, &signal);
+    queue_.emplace(key, Waiter{&signal, rank ? &rank : nullptr});
     for (;;) {
-        const bool head = queue_.begin()->first == key;
-        if (head && in_flight_ < limits_.max_in_flight) {
+        const auto first = head();
+        const bool is_head = first->first == key;
+        if (is_head && in_flight_ < limits_.max_in_flight) {
             const TimePoint ready = std::max(next_start_, paused_until_);
             const TimePoint now = clock_->now();
             if (now >= ready) {
-                queue_.erase(queue_.begin());
+                queue_.erase(first);
                 ++in_flight_;
                 next_start_ = now + limits_.spacing;
                 wake_head();  // the next one may be allowed in as well, or must time its wait
@@ -58,6 +60,8 @@ RequestLane::Turn RequestLane::wait_turn(int priority, std::uint64_t ticket) {
             }
             clock_->wait_until(signal, lock, ready);
         } else {
+            // Ranks may have changed since the head was last woken: make sure it knows.
+            if (!is_head) first->second.signal->notify_one();
             signal.wait(lock);
         }
     }
@@ -70,8 +74,23 @@ void RequestLane::finish(std::optional<Duration> pause) {
     wake_head();
 }
 
+std::map<RequestLane::Key, RequestLane::Waiter>::iterator RequestLane::head() {
+    auto best = queue_.begin();
+    if (best == queue_.end()) return best;
+    const auto rank_of = [](const Waiter& w) { return w.rank ? (*w.rank)() : 0; };
+    int best_rank = rank_of(best->second);
+    for (auto it = std::next(best); it != queue_.end() && it->first.first == best->first.first; ++it) {
+        const int r = rank_of(it->second);
+        if (r < best_rank) {
+            best = it;
+            best_rank = r;
+        }
+    }
+    return best;
+}
+
 void RequestLane::wake_head() {
-    if (!queue_.empty()) queue_.begin()->second->notify_one();
+    if (!queue_.empty()) head()->second.signal->notify_one();
 }
 
 RequestLane::Duration RequestLane::take_backoff(Duration first, Duration longest) {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,9 +48,10 @@ public:
     RequestLane(const RequestLane&) = delete;
     RequestLane& operator=(const RequestLane&) = delete;
 
-    // Blocks until this request may start. `ticket` orders requests of equal priority
-    // (lower first); a retried or redirected request keeps its ticket and so its place.
-    Turn wait_turn(int priority, std::uint64_t ticket);
+    // Blocks until this request may start. Among requests of equal priority the lowest
+    // `rank` goes first (asked anew each time the next request is picked; none counts as 0),
+    // then the lowest `ticket`; a retried or redirected request keeps its ticket and so its place.
+    Turn wait_turn(int priority, std::uint64_t ticket, const std::function<int()>& rank = {});
 
     // Back-off for a pause the service asked for without saying how long: the current
     // value, which then doubles up to `longest`. A normal answer resets it.
@@ -60,15 +62,21 @@ public:
     std::size_t in_flight() const;
 
 private:
-    using Key = std::pair<int, std::uint64_t>;  // (-priority, ticket): smallest goes first
+    using Key = std::pair<int, std::uint64_t>;  // (-priority, ticket)
+    struct Waiter {
+        std::condition_variable* signal;
+        const std::function<int()>* rank;
+    };
 
     void finish(std::optional<Duration> pause);
+    // The waiter to start next: of the highest priority, the lowest rank, then ticket. mutex_ held.
+    std::map<Key, Waiter>::iterator head();
     void wake_head();  // mutex_ held
 
     const LaneLimits limits_;
     const std::shared_ptr<const SchedulerClock> clock_;
     mutable std::mutex mutex_;
-    std::map<Key, std::condition_variable*> queue_;  // each waiter's own signal
+    std::map<Key, Waiter> queue_;  // each waiter's own signal and rank
     std::size_t in_flight_ = 0;
     TimePoint next_start_{};
     TimePoint paused_until_{};

@@ -64,7 +64,9 @@ TEST(BombPaste, TheBombedPilotFailsAndEveryOtherCompletes) {
     ASSERT_TRUE(idle);
     stand_in.stop();
 
-    EXPECT_EQ(stand_in.counters().bombs.load(), 1u);
+    // The direct statistics form, and the redirecting route it falls back to when that fails.
+    EXPECT_GE(stand_in.counters().bombs.load(), 1u);
+    EXPECT_LE(stand_in.counters().bombs.load(), 2u);
     EXPECT_NE(printed.find("zkill statresponse error: "), std::string::npos) << printed;
     EXPECT_NE(printed.find("larger than"), std::string::npos) << printed;
     for (const auto& handle : pilots) {

@@ -94,22 +94,22 @@ TEST(Dispatch, ResolvedNamesGetTheirIdsAndAreRefreshed) {
     }
 }
 
-TEST(Dispatch, KnownIdsStillSendAnEmptyResolution) {
+// ESI refuses an empty list of names (and counts it against its error limit): nothing is sent.
+TEST(Dispatch, KnownIdsSendNoResolution) {
     Board b;
     b.add("Alpha", 1);
     b.add("Bravo", 2);
     dispatch_lookups(b.services, b.inputs);
     ASSERT_TRUE(b.jobs->wait_idle());
-    ASSERT_EQ(b.id_requests().size(), 1u);
-    EXPECT_EQ(b.id_requests()[0].body, "[]");
+    EXPECT_TRUE(b.id_requests().empty());
     EXPECT_EQ(b.stats_requests().size(), 2u);
 }
 
-TEST(Dispatch, EmptyPasteSendsEmptyResolutionAndRefreshesNothing) {
+TEST(Dispatch, EmptyPasteSendsNothingAndRefreshesNothing) {
     Board b;
     dispatch_lookups(b.services, b.inputs);
     ASSERT_TRUE(b.jobs->wait_idle());
-    EXPECT_EQ(b.http->urls(), std::vector<std::string>{IDS});
+    EXPECT_TRUE(b.http->urls().empty());
     EXPECT_FALSE(b.inputs.pilots_changed->load());
 }
 
@@ -184,6 +184,33 @@ TEST(Dispatch, MultiThreadedRefreshesOverlapSingleThreadedNever) {
         EXPECT_EQ(flight->most, multi ? 6 : 1);
         EXPECT_EQ(b.stats_requests().size(), 6u);
     }
+}
+
+// Pasting the same Local again while a refresh waits queues nothing new for that pilot.
+TEST(Dispatch, APilotQueuedOrRunningIsNotQueuedAgain) {
+    Board b;
+    b.add("Alpha", 1);
+    b.add("Bravo", 2);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool go = false;
+    std::atomic<bool> holding{false};
+    b.http->on_send([&](const HttpRequest& r) {
+        if (r.url != stats_url(1)) return;
+        holding = true;
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, 10s, [&] { return go; });
+    });
+    dispatch_lookups(b.services, b.inputs);
+    while (!holding) std::this_thread::yield();
+    dispatch_lookups(b.services, b.inputs);  // Alpha's refresh is running, Bravo's queued or done
+    {
+        std::scoped_lock lock(mutex);
+        go = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(b.jobs->wait_idle());
+    EXPECT_EQ(b.stats_requests().size(), 2u);
 }
 
 TEST(Dispatch, StartLookupsMarksChangedAndRunsInTheBackground) {

@@ -83,17 +83,18 @@ TEST(StandinPaste, ThreeHundredNewPilotsWithinTheRulesAndNothingRefusedTwice) {
     for (const auto& handle : pilots) {
         const Pilot p = handle->snapshot();
         EXPECT_TRUE(p.syncd && p.eve_id != 0) << p.name;
-        EXPECT_TRUE(p.corp_name && p.alliance_name) << p.name;
+        EXPECT_TRUE(p.corp_name && p.corp_ticker) << p.name;
+        EXPECT_EQ(p.alliance_name.has_value(), p.alliance_id != 0) << p.name;
         EXPECT_EQ(p.recent_ships.size(), 5u) << p.name;
     }
     const auto& c = stand_in.counters();
     EXPECT_EQ(c.status_420.load(), 0u);
     EXPECT_LT(c.status_429.load() * 100, c.requests.load());
 
-    // The floor: what the stand-in's rates allow for the requests the paste needs
-    // (statistics answer a redirect first, so two zKillboard requests each, then the two lists).
-    const double stats_floor = 2.0 * PILOTS / ZKILL_RATE;
-    const double full_floor = std::max(4.0 * PILOTS / ZKILL_RATE, static_cast<double>(c.esi.load()) / ESI_RATE);
+    // The floor: what the stand-in's rates allow for the requests the paste needs (one
+    // statistics request each once the redirect has been seen, then the two lists).
+    const double stats_floor = 1.0 * PILOTS / ZKILL_RATE;
+    const double full_floor = std::max(3.0 * PILOTS / ZKILL_RATE, static_cast<double>(c.esi.load()) / ESI_RATE);
     std::printf("paste of %zu: all synchronised after %.1f s (floor %.1f s, %.2fx), complete after %.1f s "
                 "(floor %.1f s, %.2fx); %s\n",
                 PILOTS, synchronised_after, stats_floor, synchronised_after / stats_floor, done_after, full_floor,

@@ -35,7 +35,8 @@ TEST(ConfigurationText, WrittenFormIsExact) {
 // with it off, and the twenty-value array form stays twenty values.
 TEST(ConfigurationText, ArrivalsFirstIsAnOptionalKeyAfterTheOriginalTwenty) {
     const std::string base = golden("threat_position.conf");
-    const std::string before = replaced(base, ",\n  \"arrivals_first\": false", "");
+    const std::string before =
+        replaced(replaced(base, ",\n  \"arrivals_first\": false", ""), ",\n  \"show_local_strip\": true", "");
     EXPECT_EQ(parse_configuration(before), positioned());
 
     Configuration on = positioned();
@@ -45,7 +46,9 @@ TEST(ConfigurationText, ArrivalsFirstIsAnOptionalKeyAfterTheOriginalTwenty) {
     EXPECT_EQ(parse_configuration(text), on);
 
     for (const char* bad : {"null", "1", "\"true\""})
-        EXPECT_FALSE(parse_configuration(replaced(base, "false\n}", std::string(bad) + "\n}"))) << bad;
+        EXPECT_FALSE(parse_configuration(
+            replaced(base, "\"arrivals_first\": false", std::string("\"arrivals_first\": ") + bad)))
+            << bad;
     EXPECT_FALSE(parse_configuration(replaced(base, "\n}", ",\n  \"arrivals_first\": true\n}")));  // given twice
 
     const auto array_form = parse_configuration(
@@ -77,6 +80,17 @@ TEST(ConfigurationText, AcceptedForms) {
     EXPECT_FALSE(array_form->column_alliance);
 
     EXPECT_EQ(parse_configuration(replaced(base, "  \"start_position\": null,\n", "")), default_configuration());
+
+    // A file written before the strip's switch existed reads with the switch on.
+    const std::string older = replaced(base, ",\n  \"show_local_strip\": true", "");
+    ASSERT_NE(older, base);
+    EXPECT_EQ(parse_configuration(older), default_configuration());
+    const auto hidden = parse_configuration(replaced(base, "\"show_local_strip\": true", "\"show_local_strip\": false"));
+    ASSERT_TRUE(hidden);
+    EXPECT_FALSE(hidden->show_local_strip);
+    EXPECT_FALSE(parse_configuration(replaced(base, "\"show_local_strip\": true", "\"show_local_strip\": 1")));
+    EXPECT_FALSE(parse_configuration(
+        replaced(base, "\"show_local_strip\": true", "\"show_local_strip\": true, \"show_local_strip\": true")));
 }
 
 TEST(ConfigurationText, UnreadableForms) {

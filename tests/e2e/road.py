@@ -129,7 +129,7 @@ class App:
         self.click(x0 + 30, screen.spread(seps[2], y1 - 6, 2, 1), settle=0.4)
 
     def config_switch(self, rect, seps, index):
-        self.click(rect[0] + 18, screen.spread(seps[0], seps[1], 4, index))
+        self.click(rect[0] + 18, screen.spread(seps[0], seps[1], 5, index))
 
     # --- the table -----------------------------------------------------------------------
     def table(self, shot=None):
@@ -210,7 +210,9 @@ def main():
     local = [p["name"] for p in dataset["pilots"] if p["name"] not in LEFT_OUT] + [UNKNOWN]
     known = [n for n in local if n not in ("Jonah Krell", UNKNOWN)]
     order = sorted(local, key=lambda n: n.lower().encode())
-    check_files.write_conf(os.path.join(DATA, "threat.conf"), WIDTH, HEIGHT, transparent=False)
+    # The strip of groups starts hidden (the table's checks read rows right below the
+    # toolbar) and is switched on near the end.
+    check_files.write_conf(os.path.join(DATA, "threat.conf"), WIDTH, HEIGHT, transparent=False, strip=False)
 
     app = App()
     ok(f"window {app.wid} at {app.geometry}")
@@ -312,6 +314,37 @@ def main():
     shot, heads, bands = app.table(app.shot("6-sorted-kills"))
     if not bands or not name_colour(shot, heads, bands[0], (255, 128, 128)):
         fail("sorted by Kills: the first row is not Ragnar Oddsson in light red")
+
+    # The strip of the Local's groups: switched on, it sits between the toolbar and the
+    # table; a click on its first (largest) group leaves that group's pilots alone in the
+    # table, a second click shows everyone again.
+    rect, seps = app.config()
+    app.config_switch(rect, seps, 4)
+    app.close_config()
+    time.sleep(0.8)
+    if screen.popup_rect(app.shot()):
+        app.close_config()
+        time.sleep(0.5)
+    shot = app.shot("8-strip")
+    strip_y = 22 + 20  # the strip's line, right below the toolbar
+    if not shot.any_in(0, strip_y - 8, shot.w // 2, strip_y + 8, (220, 220, 220), 20):
+        fail("the strip of groups is not drawn below the toolbar")
+    app.click(14, strip_y)
+    app.park()
+    time.sleep(0.8)
+    filtered = app.shot("8-strip-filtered")
+    rows_all = screen.row_bands(shot, strip_y + 24)
+    rows_one = screen.row_bands(filtered, strip_y + 24)
+    if not 0 < len(rows_one) < len(rows_all):
+        fail(f"a click on the first group: {len(rows_one)} rows, wanted fewer than {len(rows_all)}")
+    app.click(14, strip_y)
+    app.park()
+    time.sleep(0.8)
+    rows_again = screen.row_bands(app.shot("8-strip-all"), strip_y + 24)
+    if len(rows_again) != len(rows_all):
+        fail(f"a second click: {len(rows_again)} rows, wanted {len(rows_all)}")
+    else:
+        ok(f"the strip's first group shows {len(rows_one)} of {len(rows_all)} rows alone")
 
     # Transparency on, then save from the popup and close.
     rect, seps = app.config()

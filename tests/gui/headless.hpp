@@ -41,8 +41,8 @@ public:
     Headless(const Headless&) = delete;
     Headless& operator=(const Headless&) = delete;
 
-    // One frame as the window draws it: the table's survey, toolbar on top, table below,
-    // About when open.
+    // One frame as the window draws it: the table's survey, toolbar on top, the strip below it
+    // when `with_strip` (and the board shows it), the table below, About when open.
     void frame(ThreatBoard& board) {
         rects.clear();
         ImGui::NewFrame();
@@ -53,8 +53,17 @@ public:
         ImGui::Begin("toolbar", nullptr, flags);
         draw_toolbar(board, view);
         ImGui::End();
-        ImGui::SetNextWindowPos(ImVec2(0, 40.0f));
-        ImGui::SetNextWindowSize(ImVec2(1400.0f, 860.0f));
+        float top = 40.0f;
+        if (with_strip && board.configuration.show_local_strip && !board.display_list.empty()) {
+            ImGui::SetNextWindowPos(ImVec2(0, top));
+            ImGui::SetNextWindowSize(ImVec2(1400.0f, strip_height()));
+            ImGui::Begin("strip", nullptr, flags);
+            draw_strip(board, view);
+            ImGui::End();
+            top += strip_height();
+        }
+        ImGui::SetNextWindowPos(ImVec2(0, top));
+        ImGui::SetNextWindowSize(ImVec2(1400.0f, 900.0f - top));
         ImGui::Begin("central", nullptr, flags);
         draw_table(board, view, survey);
         ImGui::End();
@@ -87,6 +96,7 @@ public:
     std::vector<std::string> opened;
     std::vector<bool> levels;
     int help_requests = 0;
+    bool with_strip = false;
 };
 
 }  // namespace vigilor::testing

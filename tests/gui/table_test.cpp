@@ -171,7 +171,7 @@ TEST_F(TableTest, RowsAndGapsFollowTheScale) {
 }
 
 TEST_F(TableTest, StripesCountDrawnRowsOnly) {
-    bob->write()->standing = std::vector<StandingEntry>{{StandingKind::Corporation, StandingLevel::None, Visibility::Ignored}};
+    bob->write()->standing = std::vector<StandingEntry>{{StandingKind::Personal, StandingLevel::None, Visibility::Ignored}};
     next_frame();
     EXPECT_EQ(board.hidden_count, 1u);
     // Alice and Cleo are drawn rows 0 and 1: the first striped, the second not.

@@ -259,7 +259,7 @@ TEST(CurlHttp, NamesGoInRequestsOfAtMostFiveHundred) {
     CurlHttpClient http;
     const Endpoints ep = endpoints_at(stand_in.base());
     struct Case { std::size_t names; std::vector<std::size_t> per_request; };
-    const Case cases[] = {{0, {0}}, {1, {1}}, {500, {500}}, {501, {500, 1}}, {1001, {500, 500, 1}}};
+    const Case cases[] = {{0, {}}, {1, {1}}, {500, {500}}, {501, {500, 1}}, {1001, {500, 500, 1}}};
     std::size_t before = 0;
     for (const auto& c : cases) {
         std::vector<std::string> names;
@@ -274,9 +274,6 @@ TEST(CurlHttp, NamesGoInRequestsOfAtMostFiveHundred) {
             EXPECT_EQ(std::count(body.begin(), body.end(), '"') / 2, static_cast<long>(c.per_request[k]));
             if (c.per_request[k] > 0)
                 expected.push_back({c.per_request[k], "Pilot " + std::to_string(k * NAMES_PER_REQUEST)});
-        }
-        if (c.names == 0) {
-            EXPECT_EQ(seen.back().body, "[]");
         }
         ASSERT_EQ(r->characters.size(), expected.size());
         for (std::size_t k = 0; k < expected.size(); ++k) {

@@ -159,7 +159,8 @@ TEST(Refresh, NamesComeFromTheMapsOrAreKeptOnceKnown) {
     w.corps->write()->emplace(98000001, TickerName{"MAP", "Mapped Corp"});
     {
         auto p = w.pilot->write();
-        p->alliance_name = "Old Alliance";  // already known: not looked up again
+        p->alliance_id = 99000001;
+        p->alliance_name = "Old Alliance";  // already known for this id: not looked up again
         p->alliance_ticker = "OLD";
     }
     w.refresh();
@@ -172,6 +173,86 @@ TEST(Refresh, NamesComeFromTheMapsOrAreKeptOnceKnown) {
     EXPECT_EQ(p.corp_ticker, "MAP");
     EXPECT_EQ(p.alliance_name, "Old Alliance");
     EXPECT_EQ(p.alliance_id, 99000001u);
+}
+
+// A pilot who moved: the names of the corporation and alliance left go with them, the new
+// ones are looked up, and an alliance id of 0 leaves no alliance names behind.
+TEST(Refresh, NamesFollowAChangeOfCorporationOrAlliance) {
+    struct Case { const char* info; std::optional<std::string> corp, alliance; };
+    const Case cases[] = {
+        {R"({"corporationID":98000001,"allianceID":99000001})", "Corp One", "Alliance One"},
+        {R"({"corporationID":98000001,"allianceID":0})", "Corp One", std::nullopt},
+        {R"({"corporationID":98000001})", "Corp One", std::nullopt},
+        {R"({"corporationID":98000002,"allianceID":99000002})", "Old Corp", "Old Alliance"},  // unchanged ids
+    };
+    for (const auto& c : cases) {
+        World w;
+        {
+            auto p = w.pilot->write();
+            p->corp_id = 98000002;
+            p->corp_name = "Old Corp";
+            p->corp_ticker = "OC";
+            p->alliance_id = 99000002;
+            p->alliance_name = "Old Alliance";
+            p->alliance_ticker = "OA";
+        }
+        w.http.answer(STATS, std::string(R"({"info":)") + c.info + "}");
+        EXPECT_TRUE(w.refresh());
+        const Pilot p = w.now();
+        EXPECT_EQ(p.corp_name, c.corp) << c.info;
+        EXPECT_EQ(p.alliance_name, c.alliance) << c.info;
+        EXPECT_EQ(p.alliance_ticker.has_value(), c.alliance.has_value()) << c.info;
+    }
+}
+
+// Where ESI's affiliation answered in this run, the statistics' info does not move the pilot.
+TEST(Refresh, AffiliationLearnedThisRunWinsOverTheStatistics) {
+    World w;
+    LookupMemory memory;
+    memory.remember_affiliation(ID, Affiliation{98000003, 0});
+    {
+        auto p = w.pilot->write();
+        p->corp_id = 98000003;
+        p->corp_name = "Fresh Corp";
+    }
+    EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+    const Pilot p = w.now();
+    EXPECT_EQ(p.corp_id, 98000003u);
+    EXPECT_EQ(p.corp_name, "Fresh Corp");
+    EXPECT_EQ(p.alliance_id, 0u);
+    EXPECT_FALSE(p.alliance_name);
+    EXPECT_EQ(p.kills, 10u);
+}
+
+// A ship type ESI could not name is listed under its number and not asked again in the run.
+TEST(Refresh, UnnamedShipTypeIsAskedOncePerRun) {
+    World w;
+    LookupMemory memory;
+    w.http.fail(ESI + "/universe/types/587", HttpError::Kind::Request, "timeout");
+    for (int round = 0; round < 2; ++round) {
+        w.pilot->write()->syncd = false;
+        EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+        EXPECT_EQ(w.now().recent_ships.front(), (Ship{587, "587"}));
+    }
+    const auto urls = w.http.urls();
+    EXPECT_EQ(std::count(urls.begin(), urls.end(), ESI + "/universe/types/587"), 1);
+}
+
+// The statistics route's target asked directly fails (zKillboard stopped redirecting there):
+// the route as it is answers this pilot, and is asked for the pilots after it.
+TEST(Refresh, DirectStatisticsFormFallsBackToTheRoute) {
+    World w;
+    LookupMemory memory;
+    memory.settle_statistics(LookupMemory::StatisticsRoute::Direct);
+    CaptureStdout();
+    EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+    EXPECT_EQ(GetCapturedStdout(), "");
+    const auto urls = w.http.urls();
+    ASSERT_GE(urls.size(), 2u);
+    EXPECT_EQ(urls[0], STATS + "kills/");
+    EXPECT_EQ(urls[1], STATS);
+    EXPECT_EQ(memory.statistics_route(), LookupMemory::StatisticsRoute::Route);
+    EXPECT_EQ(w.now().kills, 10u);
 }
 
 TEST(Refresh, NoAllianceMeansNoAllianceRequest) {

@@ -90,9 +90,32 @@ TEST_F(StandinTls, NamesResolveWithoutRegardToCaseAndUnknownOnesAreLeftOut) {
         EXPECT_EQ(res->status, 200);
         EXPECT_EQ(res->body, c.answer) << c.names.dump();
     }
-    auto too_many = resolve(json(std::vector<std::string>(501, "Vex")));
-    ASSERT_TRUE(too_many);
-    EXPECT_EQ(too_many->status, 400);
+    for (const json& refused : {json(std::vector<std::string>(501, "Vex")), json::array()}) {
+        auto res = resolve(refused);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400) << refused.size();
+    }
+}
+
+// One id that is not a character refuses the whole batch, as ESI does.
+TEST_F(StandinTls, AffiliationAnswersEveryCharacterOrNone) {
+    serve();
+    const auto affiliate = [&](const json& ids) {
+        return client(standin_->esi_port())->Post("/characters/affiliation/", ids.dump(), "application/json");
+    };
+    auto both = affiliate(json{2113400004, 2113400005});
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->status, 200);
+    EXPECT_EQ(json::parse(both->body),
+              json::parse(R"([{"character_id":2113400004,"corporation_id":98600003,"alliance_id":99011001},)"
+                          R"({"character_id":2113400005,"corporation_id":98600006}])"));
+    for (const json& refused : {json{2113400004, 98600003}, json::array(), json(std::vector<int>(1001, 1))}) {
+        auto res = affiliate(refused);
+        ASSERT_TRUE(res);
+        EXPECT_GE(res->status, 400) << refused.size();
+        EXPECT_LT(res->status, 500) << refused.size();
+        EXPECT_NE(res->body.find("error"), std::string::npos);
+    }
 }
 
 TEST_F(StandinTls, LossesLeadToKillmailsAndUnknownTypesAnswer404) {

@@ -247,6 +247,9 @@ std::string DatasetBuilder::make_loss(const PilotPlan& p, int index, std::uint64
 void DatasetBuilder::add_pilot(const PilotPlan& p) {
     ++data_.pilot_count;
     if (p.esi_knows) data_.characters[lower_ascii(p.name)] = {p.id, p.name};
+    Json affiliation{{"character_id", p.id}, {"corporation_id", p.corporation}};
+    if (p.alliance != 0) affiliation["alliance_id"] = p.alliance;
+    data_.affiliations[p.id] = affiliation.dump();
     if (!p.zkill_knows) return;
     data_.stats[p.id] = stats_for(p).dump();
     std::uint64_t seed = p.id;

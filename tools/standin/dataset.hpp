@@ -30,6 +30,8 @@ struct Dataset {
     std::map<std::uint64_t, std::string> corporations;
     std::map<std::uint64_t, std::string> alliances;
     std::map<std::uint64_t, std::string> types;
+    // ESI affiliations by character id: each an object of the affiliation answer.
+    std::map<std::uint64_t, std::string> affiliations;
     // zKillboard, by character id; a character without stats is unknown to zKillboard.
     std::map<std::uint64_t, std::string> stats;
     std::map<std::uint64_t, std::string> kills;

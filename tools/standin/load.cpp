@@ -74,8 +74,13 @@ Dataset generate_dataset(std::size_t n) {
     static const std::uint64_t hulls[] = {587, 621, 24702, 11176, 17738, 12005, 22456, 29984, 16227, 626};
     DatasetBuilder b;
     add_type_catalogue(b);
+    // About ten pilots a corporation and forty alliances in a Local of 1,500; every seventh
+    // corporation is in no alliance.
     std::size_t corps = n / 10 + 1;
-    std::size_t alliances = n / 50 + 1;
+    std::size_t alliances = n / 37 + 1;
+    const auto alliance_of = [&](std::size_t corp) -> std::uint64_t {
+        return corp % 7 == 6 ? 0 : 99100001 + corp % alliances;
+    };
     char buf[64];
     for (std::size_t a = 0; a < alliances; ++a) {
         std::snprintf(buf, sizeof buf, "Generated Alliance %03zu", a + 1);
@@ -84,7 +89,7 @@ Dataset generate_dataset(std::size_t n) {
     }
     for (std::size_t c = 0; c < corps; ++c) {
         std::snprintf(buf, sizeof buf, "Generated Corporation %04zu", c + 1);
-        b.add_corporation(98500001 + c, buf, "G" + std::to_string(c + 1), 99100001 + c % alliances, 10);
+        b.add_corporation(98500001 + c, buf, "G" + std::to_string(c + 1), alliance_of(c), 10);
     }
     for (std::size_t i = 0; i < n; ++i) {
         PilotPlan p;
@@ -92,7 +97,7 @@ Dataset generate_dataset(std::size_t n) {
         p.name = buf;
         p.id = 2120000001 + i;
         p.corporation = 98500001 + i % corps;
-        p.alliance = 99100001 + (i % corps) % alliances;
+        p.alliance = alliance_of(i % corps);
         p.kills = 10 + (i * 7) % 400;
         p.losses = 3 + (i * 3) % 50;
         p.danger = static_cast<int>((i * 37) % 101);

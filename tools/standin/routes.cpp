@@ -38,7 +38,7 @@ void resolve_ids(const Dataset& data, std::size_t limit, const httplib::Request&
         return esi_error(res, 400, "Invalid body: expected a JSON array of names");
     }
     if (!names.is_array()) return esi_error(res, 400, "Invalid body: expected a JSON array of names");
-    if (limit != 0 && names.size() > limit) return esi_error(res, 400, "Invalid search!");
+    if (names.empty() || (limit != 0 && names.size() > limit)) return esi_error(res, 400, "Invalid search!");
     Json answer = Json::object();
     std::set<std::string> seen;
     auto add = [&](const char* key, const std::unordered_map<std::string, NamedId>& table, const std::string& lower) {
@@ -54,6 +54,29 @@ void resolve_ids(const Dataset& data, std::size_t limit, const httplib::Request&
         add("corporations", data.corporation_names, lower);
     }
     res.set_content(answer.dump(), json_type);
+}
+
+// ESI answers every character or none: one id that is not a character refuses the request.
+void affiliations(const Dataset& data, const httplib::Request& req, httplib::Response& res) {
+    Json ids;
+    try {
+        ids = Json::parse(req.body);
+    } catch (const Json::exception&) {
+        return esi_error(res, 400, "Invalid body: expected a JSON array of character ids");
+    }
+    if (!ids.is_array() || ids.empty() || ids.size() > 1000)
+        return esi_error(res, 400, "Invalid body: expected 1 to 1000 character ids");
+    std::string answer = "[";
+    for (const Json& id : ids) {
+        if (!id.is_number_unsigned()) return esi_error(res, 400, "Invalid body: ids must be numbers");
+        auto it = data.affiliations.find(id.get<std::uint64_t>());
+        if (it == data.affiliations.end())
+            return esi_error(res, 404, "Ensure all IDs are valid before resolving.");
+        if (answer.size() > 1) answer += ',';
+        answer += it->second;
+    }
+    answer += ']';
+    res.set_content(answer, json_type);
 }
 
 void zkill_list(const std::map<std::uint64_t, std::string>& table, std::uint64_t id, httplib::Response& res) {
@@ -74,6 +97,9 @@ void add_esi_routes(httplib::Server& server, const Dataset& data, std::size_t id
     const std::string v = R"((?:/latest|/v\d+)?)";
     server.Post(v + R"(/universe/ids/?)", [&data, ids_limit](const httplib::Request& req, httplib::Response& res) {
         resolve_ids(data, ids_limit, req, res);
+    });
+    server.Post(v + R"(/characters/affiliation/?)", [&data](const httplib::Request& req, httplib::Response& res) {
+        affiliations(data, req, res);
     });
     server.Get(v + R"(/killmails/(\d+)/([0-9A-Za-z]+)/?)", [&data](const httplib::Request& req, httplib::Response& res) {
         auto it = data.killmails.find(id_at(req, 1));

@@ -1,0 +1,93 @@
+// The strip between the toolbar and the table: the Local's groups with their head counts,
+// as many as fit on one line, then "+N more"; how many pilots still wait for statistics.
+#include <imgui.h>
+
+#include <string>
+
+#include "cells.hpp"
+#include "core/local_strip.hpp"
+#include "palette.hpp"
+#include "view.hpp"
+#include "widgets.hpp"
+
+namespace vigilor {
+namespace {
+
+void corporations_tooltip(const ViewContext& view, const StripGroup& group) {
+    if (!widgets::begin_tooltip(view, group.colour)) return;
+    for (const StripCount& corp : group.corporations)
+        widgets::label("\t" + corp.label + "  " + std::to_string(corp.count) + "\t", palette::light_blue);
+    if (group.ignored > 0) widgets::label("\t+" + std::to_string(group.ignored) + " ignored\t", palette::header_grey);
+    widgets::end_tooltip();
+}
+
+// The group's standings menu acts through one of its pilots, like the table's marks.
+void group_menu(ThreatBoard& board, const ViewContext& view, const StripGroup& group) {
+    if (!group.member) return;
+    const StandingKind kind = group.key.group == Group::Alliance ? StandingKind::Alliance : StandingKind::Corporation;
+    auto pilot = group.member->write();
+    if (auto choice = standings_context_menu(view, kind, *pilot, read_standings(*pilot)))
+        apply_choice(board.standings, *pilot, *choice);
+}
+
+}  // namespace
+
+float strip_height() { return ImGui::GetFrameHeight(); }
+
+void draw_strip(ThreatBoard& board, const ViewContext& view) {
+    const Configuration& cfg = board.configuration;
+    const LocalStrip strip = build_local_strip(board.display_list, board.standings, cfg.use_ticker_names, cfg.show_ignored);
+    // A group shown alone that has left the table shows everyone again.
+    if (board.strip_filter) {
+        bool present = false;
+        for (const StripGroup& g : strip.groups) present |= g.key == *board.strip_filter;
+        if (!present) board.strip_filter.reset();
+    }
+
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::SetCursorPos(ImVec2(style.ItemSpacing.x, (strip_height() - ImGui::GetTextLineHeight()) / 2.0f));
+    const std::string waiting = board.statistics_waiting > 0 ? waiting_text(board.statistics_waiting) : "";
+    const float right = ImGui::GetContentRegionAvail().x + ImGui::GetCursorPosX() -
+                        (waiting.empty() ? 0.0f : widgets::text_width(waiting) + style.ItemSpacing.x * 2.0f);
+    const float more_width = widgets::text_width(more_text(strip.groups.size())) + style.ItemSpacing.x;
+
+    std::size_t shown = 0;
+    for (const StripGroup& group : strip.groups) {
+        const std::string text = group_text(group);
+        const float width = widgets::text_width(text) + style.ItemSpacing.x;
+        const bool last = shown + 1 == strip.groups.size();
+        if (ImGui::GetCursorPosX() + width + (last ? 0.0f : more_width) > right && shown > 0) break;
+        ImGui::PushID(static_cast<int>(shown));
+        const bool selected = board.strip_filter == group.key;
+        ImGui::PushStyleColor(ImGuiCol_Text, palette::to_imgui(group.colour));
+        const bool clicked = ImGui::Selectable(text.c_str(), selected, 0, ImVec2(widgets::text_width(text), 0.0f));
+        ImGui::PopStyleColor();
+        widgets::record(view, "strip:" + group.label);
+        if (clicked) {
+            click_group(board.strip_filter, group.key);
+            board.pilots_changed->store(true);
+        }
+        corporations_tooltip(view, group);
+        group_menu(board, view, group);
+        ImGui::PopID();
+        ImGui::SameLine();
+        ++shown;
+    }
+    if (shown < strip.groups.size()) {
+        widgets::label(more_text(strip.groups.size() - shown), palette::header_grey);
+        widgets::record(view, "strip:more");
+        if (widgets::begin_tooltip(view, palette::header_grey)) {
+            for (std::size_t i = shown; i < strip.groups.size(); ++i)
+                widgets::label("\t" + group_text(strip.groups[i]) + "\t", strip.groups[i].colour);
+            widgets::end_tooltip();
+        }
+        ImGui::SameLine();
+    }
+    if (!waiting.empty()) {
+        ImGui::SetCursorPosX(right + style.ItemSpacing.x);
+        widgets::label(waiting, palette::orange);
+        widgets::record(view, "strip:waiting");
+    }
+}
+
+}  // namespace vigilor
