@@ -43,8 +43,14 @@ bool write_all(int fd, std::string_view bytes) {
 int create_temporary(const std::filesystem::path& target, std::filesystem::path& tmp) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tmp = directory_of(target) / ("." + target.filename().string() + ".tmp-" +
-                                      std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + string chain.
+        std::string name = ".";
+        name += target.filename().string();
+        name += ".tmp-";
+        name += std::to_string(::getpid());
+        name += '-';
+        name += std::to_string(counter++);
+        tmp = directory_of(target) / name;
         const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -124,7 +130,9 @@ Status<std::string> AtomicFileWriter::commit() {
 }
 
 void remove_stale_temporaries(const std::filesystem::path& target) {
-    const std::string prefix = "." + target.filename().string() + ".tmp-";
+    std::string prefix = ".";
+    prefix += target.filename().string();
+    prefix += ".tmp-";
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(directory_of(target), ec)) {
         const std::string name = entry.path().filename().string();

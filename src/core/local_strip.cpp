@@ -76,7 +76,12 @@ std::string group_text(const StripGroup& group) {
     return text;
 }
 
-std::string more_text(std::size_t rest) { return "+" + std::to_string(rest) + " more"; }
+std::string more_text(std::size_t rest) {
+    std::string text = "+";
+    text += std::to_string(rest);
+    text += " more";
+    return text;
+}
 
 std::string waiting_text(std::size_t waiting) {
     return "\u2026 " + std::to_string(waiting) + " waiting for statistics";

@@ -78,7 +78,12 @@ void draw_strip(ThreatBoard& board, const ViewContext& view) {
         widgets::record(view, "strip:more");
         if (widgets::begin_tooltip(view, palette::header_grey)) {
             for (std::size_t i = shown; i < strip.groups.size(); ++i)
-                widgets::label("\t" + group_text(strip.groups[i]) + "\t", strip.groups[i].colour);
+            {
+                std::string line = "\t";
+                line += group_text(strip.groups[i]);
+                line += '\t';
+                widgets::label(line, strip.groups[i].colour);
+            }
             widgets::end_tooltip();
         }
         ImGui::SameLine();

@@ -59,7 +59,7 @@ std::string remove_dot_segments(std::string_view path_and_query) {
         out += '/';
         out += segment;
     }
-    if (out.empty()) out = "/";
+    if (out.empty()) out.push_back('/');
     out += query;
     return out;
 }
