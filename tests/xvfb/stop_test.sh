@@ -15,19 +15,8 @@ done
 isolate=(unshare -rn)
 "${isolate[@]}" true 2>/dev/null || { echo "SKIP: cannot make a network namespace"; exit 77; }
 
-work=$(mktemp -d)
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 chmod 755 "$work"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  chmod -R u+w "$work" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
 store_files=(pilots.json standings.json corporation_map.dat alliance_map.dat ship_map.dat)
 
 # start DIR [PREFIX...]: starts the program in DIR; sets `app` and waits for its window.

@@ -20,18 +20,7 @@ done
 isolate=(unshare -rn)
 "${isolate[@]}" true 2>/dev/null || { echo "SKIP: cannot make a network namespace"; exit 77; }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  chmod -R u+w "$work" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
 # --- 1. no display -------------------------------------------------------------------
 mkdir "$work/nodisplay"
