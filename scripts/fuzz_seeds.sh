@@ -24,7 +24,7 @@ get() { curl -s --compressed -L "$1" -o "$2"; }
 
 names=$(python3 -c 'import json,sys; print("\n".join(p["name"] for p in json.load(open(sys.argv[1]))["pilots"]))' \
         "$here/tools/standin/data/realistic.json")
-for t in fuzz_api_ids fuzz_api_stats fuzz_api_kill_list fuzz_api_killmail fuzz_api_ticker_name fuzz_api_type_name fuzz_paste; do
+for t in fuzz_api_ids fuzz_api_affiliation fuzz_api_stats fuzz_api_kill_list fuzz_api_killmail fuzz_api_ticker_name fuzz_api_type_name fuzz_paste; do
   rm -rf "${corpus:?}/$t"; mkdir -p "$corpus/$t"
 done
 
@@ -35,6 +35,18 @@ curl -s -X POST -H 'Content-Type: application/json' --data @"$work/names.json" "
 echo '{}' >"$corpus/fuzz_api_ids/none.json"
 ids=$(python3 -c 'import json,sys; print(" ".join(str(c["id"]) for c in json.load(open(sys.argv[1]))["characters"]))' \
       "$corpus/fuzz_api_ids/all.json")
+# Affiliations: all characters in one answer, a few alone, an alliance-less one, and ESI's
+# refusal of a batch with an id that is not a character.
+python3 -c 'import sys; print("[" + ",".join(sys.argv[1:]) + "]")' $ids >"$work/ids.json"
+curl -s -X POST -H 'Content-Type: application/json' --data @"$work/ids.json" "$esi/characters/affiliation/" \
+  -o "$corpus/fuzz_api_affiliation/all.json"
+for id in $(echo $ids | cut -d' ' -f1-3); do
+  curl -s -X POST -H 'Content-Type: application/json' --data "[$id]" "$esi/characters/affiliation/" \
+    -o "$corpus/fuzz_api_affiliation/$id.json"
+done
+echo '[{"character_id":1,"corporation_id":98000001,"alliance_id":0}]' >"$corpus/fuzz_api_affiliation/no-alliance.json"
+curl -s -X POST -H 'Content-Type: application/json' --data '[1]' "$esi/characters/affiliation/" \
+  -o "$corpus/fuzz_api_affiliation/refused.json"
 for id in $ids; do
   get "$zkill/api/stats/characterID/$id/" "$corpus/fuzz_api_stats/$id.json"
   for list in kills losses; do get "$zkill/api/$list/characterID/$id/" "$corpus/fuzz_api_kill_list/$list-$id.json"; done
