@@ -42,7 +42,7 @@ protected:
     void frame(bool paste = false) {
         ImGuiIO& io = ImGui::GetIO();
         io.KeyCtrl = paste;
-        io.KeysDown['V'] = paste;
+        io.KeysDown[static_cast<int>('V')] = paste;
         ImGui::NewFrame();
         board_update(board, view, services);
         ImGui::Render();

@@ -36,7 +36,7 @@ protected:
     std::optional<std::string> frame(bool ctrl, bool v, bool typing = false) {
         ImGuiIO& io = ImGui::GetIO();
         io.KeyCtrl = ctrl;
-        io.KeysDown['V'] = v;
+        io.KeysDown[static_cast<int>('V')] = v;
         ImGui::NewFrame();
         io.WantTextInput = typing;
         auto pasted = take_paste();

@@ -151,7 +151,7 @@ Result<std::unique_ptr<Window>, std::string> Window::open(const WindowOptions& o
     ImGui_ImplGlfw_InitForOpenGL(w, true);
     glfwSetKeyCallback(w, WindowEvents::latch_key);
     ImGui_ImplOpenGL3_Init("#version 130");
-    self->cursors_ = std::make_unique<Cursors>();
+    self->cursors_ = std::make_unique<Cursors>(self->pixel_scale_);
     return self;
 }
 
@@ -177,6 +177,7 @@ void Window::follow_content_scale() {
         }
         fonts_ = load_fonts(scale.pixels);
         if (!first) ImGui_ImplOpenGL3_CreateFontsTexture();
+        if (cursors_) cursors_->follow_scale(scale.pixels);
     }
     io.FontGlobalScale = scale.ui / scale.pixels;  // glyphs of `pixels` pixels per point drawn `ui` units per point
     ImGuiStyle style;                              // the default sizes, scaled from scratch
