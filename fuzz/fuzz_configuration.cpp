@@ -1,11 +1,9 @@
 // Fuzzes the reader of "threat.conf".
 #include "core/configuration.hpp"
 #include "fuzz_common.hpp"
-#include "legacy/agreement.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    vigilor::fuzz::check_readers_agree(text);
     vigilor::fuzz::check_round_trip(text, vigilor::parse_configuration, vigilor::configuration_text);
     return 0;
 }

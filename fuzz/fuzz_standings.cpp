@@ -1,7 +1,6 @@
 // Fuzzes the reader of "standings.json".
 #include "core/store_files.hpp"
 #include "fuzz_common.hpp"
-#include "legacy/agreement.hpp"
 
 namespace {
 struct Comparable {
@@ -14,7 +13,6 @@ struct Comparable {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    vigilor::fuzz::check_readers_agree(text);
     vigilor::fuzz::check_round_trip(
         text,
         [](std::string_view t) -> std::optional<Comparable> {

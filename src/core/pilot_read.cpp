@@ -266,6 +266,9 @@ bool may_hold_minus_zero(std::string_view piece) {
 }  // namespace
 
 bool read_quick(std::string_view text, const Sink& sink, const std::function<void(size_t)>& done, size_t piece_size) {
+    // Anything but an array is refused by the pull reader at its first byte.
+    const size_t first = text.find_first_not_of(" \t\n\r");
+    if (first == std::string_view::npos || text[first] != '[') return false;
     dom::parser parser;
     std::string piece;  // the piece as an array of its own, then the parser's padding
     size_t start = 0;

@@ -111,14 +111,19 @@ TEST(PilotRead, DoubtfulTextsAreLeftToThePullReader) {
     };
     // An unknown value written like the top level of the file, just before the first place
     // where the quick reader looks for a cut.
-    std::string cut_inside = pilots_text(many_pilots(3000));
-    cut_inside.insert(cut_inside.find("\n  },\n  {", size_t{1} << 20), ",\n    \"x\": [\n  {},\n  {}\n  ]");
-    const std::string texts[] = {
-        unknown("-0"), unknown("[1, -0]"), unknown("[1e400]"), unknown("123456789012345678901234567890"),
-        unknown("-9223372036854775809"), cut_inside,
+    constexpr size_t SMALL_PIECE = 4096;
+    std::string cut_inside = pilots_text(many_pilots(100));
+    cut_inside.insert(cut_inside.find("\n  },\n  {", SMALL_PIECE), ",\n    \"x\": [\n  {},\n  {}\n  ]");
+    const std::pair<std::string, size_t> texts[] = {
+        {unknown("-0"), pilot_read::PIECE},
+        {unknown("[1, -0]"), pilot_read::PIECE},
+        {unknown("[1e400]"), pilot_read::PIECE},
+        {unknown("123456789012345678901234567890"), pilot_read::PIECE},
+        {unknown("-9223372036854775809"), pilot_read::PIECE},
+        {cut_inside, SMALL_PIECE},
     };
-    for (const std::string& text : texts) {
-        EXPECT_FALSE(quick(text).pilots) << text.substr(0, 400);
+    for (const auto& [text, piece] : texts) {
+        EXPECT_FALSE(quick(text, piece).pilots) << text.substr(0, 400);
         const auto read = parse_pilots(text);
         ASSERT_TRUE(read) << text.substr(0, 400);
         EXPECT_EQ(read, pull(text));
@@ -127,10 +132,11 @@ TEST(PilotRead, DoubtfulTextsAreLeftToThePullReader) {
 
 // Faults next to the places where the text is cut are refused like anywhere else.
 TEST(PilotRead, FaultsAtTheCutsAreRefused) {
-    const std::string text = pilots_text(many_pilots(3000));
-    ASSERT_TRUE(quick(text).pilots);
+    constexpr size_t SMALL_PIECE = 4096;
+    const std::string text = pilots_text(many_pilots(100));
+    ASSERT_TRUE(quick(text, SMALL_PIECE).pilots);
     const std::string cut = "},\n  {";
-    const size_t first = text.find(cut, size_t{1} << 20);  // where the first piece ends
+    const size_t first = text.find(cut, SMALL_PIECE);  // where the first piece ends
     ASSERT_NE(first, std::string::npos);
     const auto at_cut = [&](const std::string& with) {
         std::string t = text;
@@ -150,7 +156,7 @@ TEST(PilotRead, FaultsAtTheCutsAreRefused) {
     };
     for (const std::string& t : hostile) {
         ASSERT_NE(t, text);
-        EXPECT_FALSE(quick(t).pilots);
+        EXPECT_FALSE(quick(t, SMALL_PIECE).pilots);
         EXPECT_FALSE(parse_pilots(t));
     }
 }
