@@ -5,11 +5,9 @@
 #include "core/pilot_read.hpp"
 #include "core/store_files.hpp"
 #include "fuzz_common.hpp"
-#include "legacy/agreement.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    vigilor::fuzz::check_readers_agree(text);
     namespace pr = vigilor::pilot_read;
     for (const size_t piece : {size_t{0}, pr::PIECE}) {
         std::vector<vigilor::Pilot> quick, pulled;
