@@ -2,6 +2,9 @@
 // same text. Counters: file_MB (size of the file), MB/s over the file, and for the RSS
 // benchmark the memory a load needs at its peak relative to the store it leaves behind
 // (measured in a child process so earlier benchmarks do not blur the figures).
+//
+// Before and after a change to the load: bench/compare_store_load.sh runs two builds of this
+// benchmark in turns and prints the medians of load time, parse time and peak memory.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -18,6 +21,7 @@
 
 #include "core/atomic_file.hpp"
 #include "core/json_read.hpp"
+#include "core/pilot_read.hpp"
 #include "core/store_files.hpp"
 
 using namespace vigilor;
@@ -139,6 +143,28 @@ void BM_ParsePilotsText(benchmark::State& state) {
     set_file_counters(state, text.size());
 }
 
+// The two readers behind parse_pilots on their own: the quick one, which reads every file our
+// writer makes, and the pull reader, which judges whatever the quick one gives up on.
+void BM_QuickReadPilotsText(benchmark::State& state) {
+    const std::string text = pilots_file_text(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        size_t count = 0;
+        if (!pilot_read::read_quick(text, [&](Pilot&&) { ++count; }, [](size_t) {})) state.SkipWithError("gave up");
+        benchmark::DoNotOptimize(count);
+    }
+    set_file_counters(state, text.size());
+}
+
+void BM_PullReadPilotsText(benchmark::State& state) {
+    const std::string text = pilots_file_text(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        size_t count = 0;
+        if (!pilot_read::read_pull(text, [&](Pilot&&) { ++count; })) state.SkipWithError("refused");
+        benchmark::DoNotOptimize(count);
+    }
+    set_file_counters(state, text.size());
+}
+
 // The library's own parser building its document tree, for comparison.
 void BM_LibraryParse(benchmark::State& state) {
     const std::string text = pilots_file_text(static_cast<size_t>(state.range(0)));
@@ -216,5 +242,7 @@ BENCHMARK(BM_LoadPilotsMemory)->Arg(100000)->Iterations(1)->Unit(benchmark::kMil
 BENCHMARK(BM_LoadPilots)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePilots)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParsePilotsText)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickReadPilotsText)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PullReadPilotsText)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibraryParse)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrictDomParse)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
+find_package(simdjson 3 REQUIRED)
 
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
@@ -9,6 +10,8 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 
 add_library(vigilor_json INTERFACE)
 target_link_libraries(vigilor_json INTERFACE nlohmann_json::nlohmann_json)
+add_library(vigilor_simdjson INTERFACE)
+target_link_libraries(vigilor_simdjson INTERFACE simdjson::simdjson)
 add_library(vigilor_pcre2 INTERFACE)
 target_link_libraries(vigilor_pcre2 INTERFACE PkgConfig::PCRE2)
 target_compile_definitions(vigilor_pcre2 INTERFACE PCRE2_CODE_UNIT_WIDTH=8)

@@ -12,7 +12,7 @@ packages=(
   libglfw3-dev libgl-dev libgl1-mesa-dri libfreetype-dev libx11-dev
   libcurl4-openssl-dev libssl-dev openssl ca-certificates
   nlohmann-json3-dev libpcre2-dev libutf8proc-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsimdjson-dev
   # fonts embedded at build time
   fonts-dejavu-core fonts-symbola
   # GUI tests under a virtual X server

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -154,7 +155,8 @@ Status<std::string> write_file_atomically(const std::filesystem::path& target, s
 FileBytes::FileBytes(FileBytes&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+      capacity_(std::exchange(other.capacity_, 0)),
+      released_(std::exchange(other.released_, 0)) {}
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     if (this != &other) {
@@ -162,6 +164,7 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
+        released_ = std::exchange(other.released_, 0);
     }
     return *this;
 }
@@ -171,7 +174,7 @@ FileBytes::~FileBytes() { release(); }
 void FileBytes::release() {
     if (data_) ::munmap(data_, capacity_);
     data_ = nullptr;
-    size_ = capacity_ = 0;
+    size_ = capacity_ = released_ = 0;
 }
 
 bool FileBytes::reserve(size_t capacity) {
@@ -188,6 +191,14 @@ bool FileBytes::reserve(size_t capacity) {
     return true;
 }
 
+void FileBytes::release_front(size_t n) {
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t to = std::min(n, capacity_) / page * page;
+    if (to <= released_) return;
+    ::madvise(data_ + released_, to - released_, MADV_DONTNEED);
+    released_ = to;
+}
+
 FileText read_whole_file(const std::filesystem::path& path) {
     FileText result;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -198,8 +209,10 @@ FileText read_whole_file(const std::filesystem::path& path) {
     result.kind = FileText::Kind::Unreadable;
     FileBytes& bytes = result.bytes;
     struct stat st {};
-    // One spare byte, so that reading the expected size does not look like a full buffer.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && bytes.reserve(static_cast<size_t>(st.st_size) + 1)) {
+    // One spare byte, so that reading the expected size does not look like a full buffer, and
+    // the room a JSON reader may read past the end.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        bytes.reserve(static_cast<size_t>(st.st_size) + 1 + json::Reader::PADDING)) {
         while (true) {
             if (bytes.room() == 0 && !bytes.reserve(2 * (bytes.view().size() + 1))) break;  // it grew
             const ssize_t n = ::read(fd, bytes.end(), bytes.room());

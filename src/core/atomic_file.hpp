@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "json_pull.hpp"
 #include "result.hpp"
 
 namespace vigilor {
@@ -57,6 +58,9 @@ public:
     ~FileBytes();
 
     std::string_view view() const { return {data_, size_}; }
+    // Hands the whole pages among the first `n` bytes back to the system; they read as zeros
+    // afterwards. For a reader that is done with the start of the content.
+    void release_front(size_t n);
     // Room for at least `capacity` bytes, keeping the current content.
     bool reserve(size_t capacity);
     char* end() { return data_ + size_; }
@@ -68,6 +72,7 @@ private:
     char* data_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;
+    size_t released_ = 0;  // bytes at the start handed back, a whole number of pages
 };
 
 // The whole content of a file, telling a missing file apart from one that exists but cannot
@@ -94,6 +99,9 @@ auto read_or_keep(const std::filesystem::path& path, Parse parse) -> decltype(pa
     const FileText file = read_whole_file(path);
     if (file.kind == FileText::Kind::Missing) return std::nullopt;
     if (file.kind == FileText::Kind::Read) {
+        // The buffer's spare room past the text lets a JSON reader work on it in place.
+        std::optional<json::PaddedScope> padded;
+        if (file.bytes.room() >= json::Reader::PADDING) padded.emplace(file.text());
         auto value = parse(file.text());
         if (value) return value;
     }

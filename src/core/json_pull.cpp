@@ -2,255 +2,266 @@
 
 #include <algorithm>
 
+#include <simdjson.h>
+
 namespace vigilor::json {
+
+namespace od = simdjson::ondemand;
+static_assert(Reader::PADDING == simdjson::SIMDJSON_PADDING);
+
 namespace {
+
+// The buffer whose content PaddedScope vouches for on this thread.
+thread_local std::string_view padded_text;
 
 bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// A whole JSON number (any size or exponent), then nothing but white space. simdjson's own
+// number parsing stops at 64-bit integers and finite doubles; a skipped value is only checked.
+bool is_number_token(std::string_view t) {
+    size_t i = 0;
+    const size_t n = t.size();
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < n && is_digit(t[i])) ++i;
+        return i > from;
+    };
+    if (i < n && t[i] == '-') ++i;
+    if (i < n && t[i] == '0') {
+        ++i;
+    } else if (!digits()) {
+        return false;
+    }
+    if (i < n && t[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    while (i < n && is_ws(t[i])) ++i;
+    return i == n;
 }
 
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+// The characters of a string token (`"...` up to the next structural character) between its
+// quotes when it holds no escape: simdjson's first pass has already checked its UTF-8 and
+// that it holds no control character. Empty optional when it must be unescaped (or is broken).
+std::optional<std::string_view> plain_string(std::string_view token) {
+    size_t end = token.size();
+    while (end > 0 && is_ws(token[end - 1])) --end;
+    if (end < 2 || token[0] != '"' || token[end - 1] != '"') return std::nullopt;
+    const std::string_view inner = token.substr(1, end - 2);
+    if (inner.find('\\') != std::string_view::npos) return std::nullopt;
+    return inner;
+}
+
+// The key of a field whose value starts at `value`: between the key's opening quote at `key`
+// and the closing quote found back from the value over white space and the colon; none when
+// it holds an escape.
+std::optional<std::string_view> plain_key(const char* key, const char* value) {
+    const char* p = value;
+    while (p > key && is_ws(p[-1])) --p;
+    if (p == key || p[-1] != ':') return std::nullopt;
+    --p;
+    while (p > key && is_ws(p[-1])) --p;
+    if (p == key || p[-1] != '"') return std::nullopt;
+    const std::string_view inner(key, static_cast<size_t>(p - 1 - key));
+    if (inner.find('\\') != std::string_view::npos) return std::nullopt;
+    return inner;
 }
 
 }  // namespace
 
-void Reader::skip_ws() {
-    while (pos_ < text_.size() && is_ws(text_[pos_])) ++pos_;
+struct Reader::State {
+    struct Frame {
+        bool object = false;
+        bool started = false;  // a member or element has been handed out
+        od::object_iterator field, fields_end;
+        od::array_iterator element, elements_end;
+    };
+
+    std::string_view text;
+    simdjson::padded_string copy;  // only for text without padding of its own
+    od::parser parser;
+    od::document doc;
+    std::vector<Frame> frames;
+    od::value value;           // the next value inside a container
+    bool pending = true;       // a value waits to be read: the document, then `value`
+    bool at_root = true;       // that value is the document itself
+    // A top-level value that is not an object or array is read as the one element of an
+    // array around the text, so that it is checked (and followed) exactly like an element.
+    bool wrapped = false;
+
+    // Open containers allowed, counting the array around a top-level scalar.
+    size_t depth_limit() const { return static_cast<size_t>(MAX_DEPTH) + (wrapped ? 1 : 0); }
+
+    // Calls `f` with the value that waits to be read (the document or a contained value).
+    template <class F>
+    auto with_value(F f) {
+        return at_root ? f(doc) : f(value);
+    }
+};
+
+Reader::Reader(std::string_view text) : s_(std::make_unique<State>()) {
+    State& s = *s_;
+    s.text = text;
+    const char* end = text.data() + text.size();
+    const bool padded = !padded_text.empty() && text.data() >= padded_text.data() &&
+                        end == padded_text.data() + padded_text.size();
+    const size_t first = text.find_first_not_of(" \t\n\r");
+    s.wrapped = first != std::string_view::npos && text[first] != '{' && text[first] != '[';
+    simdjson::error_code error;
+    if (padded && !s.wrapped) {
+        error = s.parser.iterate(text.data(), text.size(), text.size() + PADDING).get(s.doc);
+    } else {
+        if (s.wrapped) {
+            std::string around;
+            around.reserve(text.size() + 2);
+            around.append(1, '[').append(text).append(1, ']');
+            s.copy = simdjson::padded_string(around);
+        } else {
+            s.copy = simdjson::padded_string(text);
+        }
+        error = s.parser.iterate(s.copy).get(s.doc);
+    }
+    if (error) {
+        failed_ = true;
+    } else if (s.wrapped && !(begin_array() && next_element())) {
+        fail();
+    }
 }
 
-bool Reader::expect(char c) {
-    if (failed_) return false;
-    if (pos_ < text_.size() && text_[pos_] == c) {
-        ++pos_;
-        return true;
-    }
-    failed_ = true;
-    return false;
-}
+Reader::~Reader() = default;
 
 char Reader::peek() {
-    if (failed_) return 0;
-    skip_ws();
-    return pos_ < text_.size() ? text_[pos_] : 0;
+    if (failed_ || !s_->pending) return 0;
+    std::string_view token;
+    if (s_->at_root) {
+        if (s_->doc.raw_json_token().get(token)) return 0;
+    } else {
+        token = s_->value.raw_json_token();
+    }
+    return token.empty() ? 0 : token[0];
 }
 
 bool Reader::begin_object() {
-    if (peek() != '{' || depth_ >= MAX_DEPTH) return fail(), false;
-    ++pos_;
-    ++depth_;
-    started_.push_back(false);
+    State& s = *s_;
+    if (failed_ || !s.pending || s.frames.size() >= s.depth_limit()) return fail(), false;
+    od::object object;
+    if (s.with_value([&](auto& v) { return v.get_object().get(object); })) return fail(), false;
+    State::Frame frame;
+    frame.object = true;
+    if (object.begin().get(frame.field) || object.end().get(frame.fields_end)) return fail(), false;
+    s.frames.push_back(frame);
+    s.pending = false;
+    s.at_root = false;
     return true;
 }
 
 bool Reader::next_member(std::string_view& key) {
-    if (peek() == 0 || started_.empty()) return fail(), false;
-    if (text_[pos_] == '}') {
-        ++pos_;
-        --depth_;
-        started_.pop_back();
+    State& s = *s_;
+    if (failed_ || s.pending || s.frames.empty() || !s.frames.back().object) return fail(), false;
+    State::Frame& frame = s.frames.back();
+    if (frame.started) ++frame.field;
+    frame.started = true;
+    if (!(frame.field != frame.fields_end)) {
+        s.frames.pop_back();
         return false;
     }
-    if (started_.back()) {
-        if (!expect(',')) return false;
-        skip_ws();
+    od::field field;
+    if ((*frame.field).get(field)) return fail(), false;
+    s.value = field.value();
+    // Most keys hold no escape and are read in place; the others are unescaped by simdjson.
+    const auto plain = plain_key(reinterpret_cast<const char*>(field.key().raw()), s.value.raw_json_token().data());
+    if (plain) {
+        key = *plain;
+    } else if (field.unescaped_key().get(key)) {
+        return fail(), false;
     }
-    started_.back() = true;
-    if (pos_ >= text_.size() || text_[pos_] != '"') return fail(), false;
-    key_.clear();
-    if (!read_string_into(key_)) return false;
-    skip_ws();
-    if (!expect(':')) return false;
-    key = key_;
+    s.pending = true;
     return true;
 }
 
 bool Reader::begin_array() {
-    if (peek() != '[' || depth_ >= MAX_DEPTH) return fail(), false;
-    ++pos_;
-    ++depth_;
-    started_.push_back(false);
+    State& s = *s_;
+    if (failed_ || !s.pending || s.frames.size() >= s.depth_limit()) return fail(), false;
+    od::array array;
+    if (s.with_value([&](auto& v) { return v.get_array().get(array); })) return fail(), false;
+    State::Frame frame;
+    if (array.begin().get(frame.element) || array.end().get(frame.elements_end)) return fail(), false;
+    s.frames.push_back(frame);
+    s.pending = false;
+    s.at_root = false;
     return true;
 }
 
 bool Reader::next_element() {
-    if (peek() == 0 || started_.empty()) return fail(), false;
-    if (text_[pos_] == ']') {
-        ++pos_;
-        --depth_;
-        started_.pop_back();
+    State& s = *s_;
+    if (failed_ || s.pending || s.frames.empty() || s.frames.back().object) return fail(), false;
+    State::Frame& frame = s.frames.back();
+    if (frame.started) ++frame.element;
+    frame.started = true;
+    if (!(frame.element != frame.elements_end)) {
+        s.frames.pop_back();
         return false;
     }
-    if (started_.back() && !expect(',')) return false;
-    started_.back() = true;
+    if ((*frame.element).get(s.value)) return fail(), false;
+    s.pending = true;
     return true;
 }
 
 bool Reader::null_here() {
     if (peek() != 'n') return false;
-    if (text_.substr(pos_, 4) != "null") return fail(), false;
-    pos_ += 4;
+    bool is_null = false;
+    if (s_->with_value([&](auto& v) { return v.is_null().get(is_null); }) || !is_null) return fail(), false;
+    s_->pending = false;
     return true;
 }
 
 std::optional<uint64_t> Reader::u64() {
-    if (!is_digit(peek())) return fail(), std::nullopt;
     uint64_t n = 0;
-    if (text_[pos_] == '0') {
-        ++pos_;
-    } else {
-        while (pos_ < text_.size() && is_digit(text_[pos_])) {
-            const auto d = static_cast<uint64_t>(text_[pos_] - '0');
-            if (n > (UINT64_MAX - d) / 10) return fail(), std::nullopt;
-            n = n * 10 + d;
-            ++pos_;
-        }
+    // simdjson takes a leading '-' or a fraction as another type; digits only are left here.
+    if (!is_digit(peek()) || s_->with_value([&](auto& v) { return v.get_uint64().get(n); })) {
+        return fail(), std::nullopt;
     }
-    if (pos_ < text_.size()) {
-        const char c = text_[pos_];
-        // A fraction or exponent makes it a different kind of number; a digit after a leading
-        // zero is not JSON at all.
-        if (c == '.' || c == 'e' || c == 'E' || is_digit(c)) return fail(), std::nullopt;
-    }
+    s_->pending = false;
     return n;
 }
 
 std::optional<bool> Reader::boolean() {
-    const char c = peek();
-    if (c == 't' && text_.substr(pos_, 4) == "true") {
-        pos_ += 4;
-        return true;
+    bool b = false;
+    if (failed_ || !s_->pending || s_->with_value([&](auto& v) { return v.get_bool().get(b); })) {
+        return fail(), std::nullopt;
     }
-    if (c == 'f' && text_.substr(pos_, 5) == "false") {
-        pos_ += 5;
-        return false;
-    }
-    return fail(), std::nullopt;
+    s_->pending = false;
+    return b;
 }
 
 std::optional<std::string> Reader::string() {
+    State& s = *s_;
     if (peek() != '"') return fail(), std::nullopt;
-    std::string out;
-    if (!read_string_into(out)) return std::nullopt;
-    return out;
-}
-
-bool Reader::read_string_into(std::string& out) {
-    ++pos_;  // opening quote
-    const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
-    const size_t n = text_.size();
-    while (true) {
-        size_t run = pos_;
-        while (run < n && s[run] >= 0x20 && s[run] < 0x80 && s[run] != '"' && s[run] != '\\') ++run;
-        out.append(text_.data() + pos_, run - pos_);
-        pos_ = run;
-        if (pos_ >= n) return fail(), false;
-        const unsigned char c = s[pos_];
-        if (c == '"') {
-            ++pos_;
-            return true;
-        }
-        if (c < 0x20) return fail(), false;
-        if (c >= 0x80) {
-            const size_t len = utf8_sequence_length(s + pos_, n - pos_);
-            if (len == 0) return fail(), false;
-            out.append(text_.data() + pos_, len);
-            pos_ += len;
-            continue;
-        }
-        // Backslash escape.
-        if (pos_ + 1 >= n) return fail(), false;
-        const char e = text_[pos_ + 1];
-        pos_ += 2;
-        switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                auto hex4 = [&]() -> int {
-                    if (pos_ + 4 > n) return -1;
-                    int v = 0;
-                    for (int i = 0; i < 4; ++i) {
-                        const int h = hex_value(text_[pos_ + static_cast<size_t>(i)]);
-                        if (h < 0) return -1;
-                        v = v * 16 + h;
-                    }
-                    pos_ += 4;
-                    return v;
-                };
-                int cp = hex4();
-                if (cp < 0 || (cp >= 0xDC00 && cp <= 0xDFFF)) return fail(), false;
-                if (cp >= 0xD800 && cp <= 0xDBFF) {
-                    if (text_.substr(pos_, 2) != "\\u") return fail(), false;
-                    pos_ += 2;
-                    const int lo = hex4();
-                    if (lo < 0xDC00 || lo > 0xDFFF) return fail(), false;
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                }
-                append_utf8(out, static_cast<uint32_t>(cp));
-                break;
-            }
-            default: return fail(), false;
+    // A string without escapes is taken from the text; simdjson only steps over it (its
+    // iterator must not be left to skip a string, which it could take for a key).
+    if (!s.at_root) {
+        if (const auto plain = plain_string(s.value.raw_json_token())) {
+            if (s.value.get_raw_json_string().error()) return fail(), std::nullopt;
+            s.pending = false;
+            return std::string(*plain);
         }
     }
-}
-
-bool Reader::scan_number(bool& plain_unsigned) {
-    const size_t n = text_.size();
-    plain_unsigned = true;
-    if (pos_ < n && text_[pos_] == '-') {
-        plain_unsigned = false;
-        ++pos_;
-    }
-    if (pos_ >= n || !is_digit(text_[pos_])) return fail(), false;
-    if (text_[pos_] == '0') {
-        ++pos_;
-    } else {
-        while (pos_ < n && is_digit(text_[pos_])) ++pos_;
-    }
-    if (pos_ < n && text_[pos_] == '.') {
-        plain_unsigned = false;
-        ++pos_;
-        if (pos_ >= n || !is_digit(text_[pos_])) return fail(), false;
-        while (pos_ < n && is_digit(text_[pos_])) ++pos_;
-    }
-    if (pos_ < n && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-        plain_unsigned = false;
-        ++pos_;
-        if (pos_ < n && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-        if (pos_ >= n || !is_digit(text_[pos_])) return fail(), false;
-        while (pos_ < n && is_digit(text_[pos_])) ++pos_;
-    }
-    return true;
+    std::string_view view;
+    if (s.with_value([&](auto& v) { return v.get_string().get(view); })) return fail(), std::nullopt;
+    s.pending = false;
+    return std::string(view);
 }
 
 void Reader::skip_value() { skip_any(); }
 
+// Reads the next value whole, so that everything in it is checked as strictly as a value that
+// is read: no key twice in any object, depth, strings, numbers.
 bool Reader::skip_any() {
     const char c = peek();
     switch (c) {
@@ -273,27 +284,38 @@ bool Reader::skip_any() {
                 if (!skip_any()) return false;
             }
             return !failed_;
-        case '"': {
-            std::string ignored;
-            return read_string_into(ignored);
-        }
+        case '"': return string().has_value();
         case 't':
         case 'f': return boolean().has_value();
         case 'n': return null_here();
         default: {
-            bool plain = false;
+            // A number is checked here and left to the container's iterator to step over.
+            State& s = *s_;
             if (c != '-' && !is_digit(c)) return fail(), false;
-            return scan_number(plain);
+            if (s.at_root) return fail(), false;  // a top-level value is an object or array here
+            const std::string_view token = s.value.raw_json_token();
+            if (!is_number_token(token)) return fail(), false;
+            s.pending = false;
+            return true;
         }
     }
 }
 
 bool Reader::finish() {
+    State& s = *s_;
     if (failed_) return false;
-    skip_ws();
-    if (pos_ != text_.size() || depth_ != 0) fail();
+    if (s.wrapped) {
+        // The array around a top-level scalar must end right after it.
+        if (s.pending || s.frames.size() != 1 || next_element()) return fail(), false;
+    }
+    if (failed_ || s.pending || !s.frames.empty()) return fail(), false;
+    // Past the top-level value the document has no location left, unless more follows.
+    if (!s.doc.current_location().error()) fail();
     return !failed_;
 }
+
+PaddedScope::PaddedScope(std::string_view text) : previous_(padded_text) { padded_text = text; }
+PaddedScope::~PaddedScope() { padded_text = previous_; }
 
 // Length of the well-formed UTF-8 sequence starting at s[0] (a byte >= 0x80), or 0.
 // Overlong forms, surrogates and code points above U+10FFFF are ill-formed.

@@ -1,5 +1,7 @@
 #pragma once
-// A strict pull reader over JSON text, for the store files and "threat.conf".
+// A strict pull reader over JSON text, for the store files and "threat.conf", on top of
+// simdjson's On Demand parser (which validates UTF-8, structure, strings and numbers as they
+// are reached).
 //
 // The caller walks the text in document order and asks for the kind of value it expects;
 // anything else (a wrong kind, a number with a sign, fraction or exponent where an unsigned
@@ -10,7 +12,12 @@
 //
 // Duplicate keys: `skip_value` rejects them inside skipped objects; readers of known keys keep
 // their own record of which keys they have seen (see KeyTracker).
+//
+// simdjson reads up to PADDING bytes past the end of the text. Text from `read_whole_file`
+// has them (see PaddedScope); any other text is copied once into a padded buffer.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +28,12 @@ namespace vigilor::json {
 class Reader {
 public:
     static constexpr int MAX_DEPTH = 256;
+    static constexpr size_t PADDING = 64;  // simdjson's SIMDJSON_PADDING
 
-    explicit Reader(std::string_view text) : text_(text) {}
+    explicit Reader(std::string_view text);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
     bool failed() const { return failed_; }
     void fail() { failed_ = true; }
@@ -52,19 +63,24 @@ public:
     bool finish();
 
 private:
-    void skip_ws();
-    bool expect(char c);
-    bool read_string_into(std::string& out);  // at the opening quote
-    bool scan_number(bool& plain_unsigned);
+    struct State;  // simdjson's parser, document and the open containers' iterators
     bool skip_any();
 
-    std::string_view text_;
-    size_t pos_ = 0;
+    std::unique_ptr<State> s_;
     bool failed_ = false;
-    int depth_ = 0;
-    // Per open container: whether a member or element has been read yet.
-    std::vector<bool> started_;
-    std::string key_;
+};
+
+// While it lives, tells the readers made on this thread that `text` (the whole content of a
+// buffer) may be read up to Reader::PADDING bytes past its end, so they need no copy of it.
+class PaddedScope {
+public:
+    explicit PaddedScope(std::string_view text);
+    ~PaddedScope();
+    PaddedScope(const PaddedScope&) = delete;
+    PaddedScope& operator=(const PaddedScope&) = delete;
+
+private:
+    std::string_view previous_;
 };
 
 // Which of up to 64 known keys an object has shown, plus any unknown keys, so that a key given

@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "atomic_file.hpp"
+#include "pilot_fields.hpp"
+#include "pilot_read.hpp"
 #include "store_files.hpp"
 #include "store_json.hpp"
 
@@ -15,36 +17,14 @@ using json::Writer;
 using store_json::read_bounded;
 using store_json::read_members;
 
-enum Field : unsigned {
-    NAME, EVE_ID, CORP_ID, CORP_TICKER, CORP_NAME, ALLIANCE_NAME, ALLIANCE_TICKER, ALLIANCE_ID,
-    SYNCD, LAST_SYNC, IS_CYNO, KILLS, LOSSES, DANGER_RATIO, LAST_SEEN, LAST_SEEN_OLD, STANDING,
-    GANG_SIZE, GANG_RATIO, RECENT_SHIPS, CYNO, FC, BAIT, GANKER_COUNT, AWOX_COUNT, SHIPS_90_DAYS,
-    SEC_STATUS, FIELD_COUNT
-};
-constexpr std::array<std::string_view, FIELD_COUNT> FIELD_NAMES = {
-    "name", "eve_id", "corp_id", "corp_ticker", "corp_name", "alliance_name", "alliance_ticker",
-    "alliance_id", "syncd", "last_sync", "is_cyno", "kills", "losses", "danger_ratio", "last_seen",
-    "last_seen_old", "standing", "gang_size", "gang_ratio", "recent_ships", "cyno", "fc", "bait",
-    "ganker_count", "awox_count", "ships_90_days", "sec_status"};
-
-constexpr uint64_t bit(Field f) { return uint64_t{1} << f; }
-constexpr uint64_t REQUIRED = bit(NAME) | bit(EVE_ID) | bit(CORP_ID) | bit(ALLIANCE_ID) |
-                              bit(SYNCD) | bit(LAST_SYNC) | bit(IS_CYNO) | bit(LAST_SEEN) |
-                              bit(GANG_SIZE) | bit(GANG_RATIO) | bit(RECENT_SHIPS);
-
-constexpr std::array<std::string_view, 2> TIMESTAMP_KEYS = {"secs_since_epoch", "nanos_since_epoch"};
-constexpr std::array<std::string_view, 2> SHIP_KEYS = {"eve_id", "name"};
-constexpr std::array<std::string_view, 4> CYNO_KEYS = {"count", "standard", "covert", "industrial"};
-constexpr std::array<std::string_view, 2> FC_KEYS = {"level", "score"};
-constexpr std::array<std::string_view, 2> BAIT_KEYS = {"level", "count"};
-constexpr std::array<std::string_view, 3> SHIP_90_KEYS = {"eve_id", "name", "appearances"};
+using namespace pilot_fields;
 
 void read_timestamp(Reader& r, Timestamp& t) {
     auto seen = read_members(r, TIMESTAMP_KEYS, [&](int index) {
         if (index == 0) {
             t.secs = read_bounded(r, UINT64_MAX).value_or(0);
         } else {
-            t.nanos = static_cast<uint32_t>(read_bounded(r, 999'999'999).value_or(0));
+            t.nanos = static_cast<uint32_t>(read_bounded(r, NANOS_MAX).value_or(0));
         }
     });
     if (!seen.has_all(0b11)) r.fail();
@@ -164,7 +144,7 @@ void read_sec_status(Reader& r, std::optional<double>& out) {
     double value = 0;
     const char* end = text->data() + text->size();
     const auto [ptr, ec] = std::from_chars(text->data(), end, value);
-    if (ec != std::errc() || ptr != end || !(value >= -10.0 && value <= 5.0)) return r.fail();
+    if (ec != std::errc() || ptr != end || !(value >= SEC_STATUS_MIN && value <= SEC_STATUS_MAX)) return r.fail();
     out = value;
 }
 
@@ -341,7 +321,9 @@ void write_pilot(Writer& w, const Pilot& p) {
 
 }  // namespace
 
-bool parse_pilots(std::string_view text, const std::function<void(Pilot&&)>& sink) {
+namespace pilot_read {
+
+bool read_pull(std::string_view text, const Sink& sink) {
     Reader r(text);
     if (!r.begin_array()) return false;
     while (r.next_element()) {
@@ -352,10 +334,23 @@ bool parse_pilots(std::string_view text, const std::function<void(Pilot&&)>& sin
     return r.finish();
 }
 
+}  // namespace pilot_read
+
 std::optional<std::vector<Pilot>> parse_pilots(std::string_view text) {
     std::vector<Pilot> pilots;
-    if (!parse_pilots(text, [&](Pilot&& p) { pilots.push_back(std::move(p)); })) return std::nullopt;
+    const auto sink = [&](Pilot&& p) { pilots.push_back(std::move(p)); };
+    if (pilot_read::read_quick(text, sink, [](size_t) {})) return pilots;
+    pilots.clear();
+    if (!pilot_read::read_pull(text, sink)) return std::nullopt;
     return pilots;
+}
+
+bool parse_pilots(std::string_view text, const std::function<void(Pilot&&)>& sink) {
+    // The quick reader may give up half way, so the pilots are handed over once all are read.
+    auto pilots = parse_pilots(text);
+    if (!pilots) return false;
+    for (Pilot& p : *pilots) sink(std::move(p));
+    return true;
 }
 
 std::string pilots_text(const std::vector<Pilot>& pilots) {
@@ -368,17 +363,34 @@ std::string pilots_text(const std::vector<Pilot>& pilots) {
 }
 
 PilotMap load_pilots(const std::filesystem::path& dir) {
-    auto store = read_or_keep(dir / PILOTS_FILE, [](std::string_view text) -> std::optional<PilotMap> {
-        PilotMap map;
-        const bool ok = parse_pilots(text, [&](Pilot&& p) {
-            std::string name = p.name;
-            // The file is in name order, so the end is nearly always the right place.
-            map.insert_or_assign(map.end(), std::move(name), make_handle(std::move(p)));
-        });
-        if (!ok) return std::nullopt;
-        return map;
-    });
-    return store ? std::move(*store) : PilotMap{};
+    const std::filesystem::path path = dir / PILOTS_FILE;
+    PilotMap map;
+    const auto sink = [&](Pilot&& p) {
+        std::string name = p.name;
+        // The file is in name order, so the end is nearly always the right place.
+        map.insert_or_assign(map.end(), std::move(name), make_handle(std::move(p)));
+    };
+    FileText file = read_whole_file(path);
+    if (file.kind == FileText::Kind::Missing) return map;
+    if (file.kind == FileText::Kind::Read) {
+        // The text read so far is handed back piece by piece, so the store grows in the memory
+        // the file leaves.
+        if (pilot_read::read_quick(file.text(), sink, [&](size_t n) { file.bytes.release_front(n); })) {
+            return map;
+        }
+        // The quick reader has given back the start of the text: the file again, for the pull
+        // reader.
+        map.clear();
+        file = read_whole_file(path);
+        if (file.kind == FileText::Kind::Read) {
+            std::optional<json::PaddedScope> padded;
+            if (file.bytes.room() >= json::Reader::PADDING) padded.emplace(file.text());
+            if (pilot_read::read_pull(file.text(), sink)) return map;
+            map.clear();
+        }
+    }
+    keep_unreadable(path);
+    return map;
 }
 
 Status<std::string> save_pilots(const std::filesystem::path& dir, const PilotMap& store) {
