@@ -1,0 +1,342 @@
+"""The chaos run of the real program: rounds of large pastes, standings set through the table's
+menus and a SIGKILL at a random moment (some of them while a data file is being written),
+against the stand-in injecting faults; the data directory is kept across rounds. Everything
+random is drawn from one seed, printed first. After every kill the six files are read with the
+program's own readers (vigilor-store-check) and checked:
+  - every file reads back, and nothing was ever kept aside as unreadable;
+  - nothing saved before is lost: pilots (and what made them complete), standings, settings
+    and cache entries of the previous round's files are still there;
+  - every standing set more than five seconds before the kill survived it.
+At the end the faults stop, the program is started once more, every pilot ever pasted is
+pasted again, and after a normal close every pilot is complete; the stand-in's summary shows
+that ESI never answered 420 because of our own error answers.
+Usage: chaos_run.py [options] (see --help)"""
+import argparse
+import json
+import os
+import random
+import re
+import signal
+import subprocess
+import sys
+import time
+import traceback
+
+import check_files
+import screen
+from window import App, sh
+
+WIDTH, HEIGHT = 1100, 700
+SURVIVAL = 5.0           # a standing set this long before a kill must survive it
+# Levels a menu sets, with the colour of the mark that shows them (no "None" or "Neutral":
+# their marks look alike and None removes the key).
+LEVELS = {1: (196, 28, 28), 2: (255, 165, 0), 4: (173, 216, 230), 5: (76, 70, 229)}
+LEVEL_NAMES = {1: "Terrible", 2: "Bad", 4: "LightBlue", 5: "DarkBlue"}
+KINDS = ("pilots", "corporations", "alliances")   # the menus' mark after the sync mark: 1, 2, 3
+
+failures = []
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    failures.append(message)
+
+
+def note(message):
+    print(message, flush=True)
+
+
+def generated_pilots(n):
+    """The stand-in's generated data set (--generate N): name -> (corporation, alliance or None),
+    as tools/standin/load.cpp builds it."""
+    corps, alliances = n // 10 + 1, n // 37 + 1
+    out = {}
+    for i in range(n):
+        c = i % corps
+        alliance = None if c % 7 == 6 else f"Generated Alliance {c % alliances + 1:03d}"
+        out[f"Pilot {i + 1:05d}"] = (f"Generated Corporation {c + 1:04d}", alliance)
+    return out
+
+
+class Run:
+    def __init__(self, args):
+        self.args = args
+        self.rng = random.Random(args.seed)
+        self.pool = generated_pilots(args.pool)
+        self.data = os.path.join(args.work, "data")
+        os.makedirs(self.data, exist_ok=True)
+        os.makedirs(args.artifacts, exist_ok=True)
+        check_files.write_conf(os.path.join(self.data, "threat.conf"), WIDTH, HEIGHT, transparent=False, strip=False)
+        self.app = None
+        self.snapshot = None         # what the files held after the previous kill
+        self.pasted = set()          # every name pasted so far
+        self.local = []              # the latest paste
+        self.history = {}            # this round's (kind, key) -> [(time set, level, verified)]
+        self.counts = {"rounds": 0, "kills": 0, "kills_during_save": 0, "standings_set": 0, "standings_checked": 0}
+        self.save_kills = {}         # file name -> kills while it was being written
+
+    # --- the program ---------------------------------------------------------------------
+    def start(self):
+        self.app = App(self.args.vigilor, self.data, self.args.work, self.args.artifacts, prefix="chaos")
+        # Start-up removed what killed writers left behind.
+        snap = self.check("after start")
+        if snap:
+            mine = f".tmp-{self.app.proc.pid}-"
+            stale = [t for t in snap["temporaries"] if mine not in t]
+            if stale:
+                fail(f"temporaries of killed writers left after the start: {stale}")
+
+    def check(self, when):
+        """The files as the program reads them; the common checks."""
+        res = subprocess.run([self.args.store_check, self.data], capture_output=True, text=True)
+        try:
+            snap = json.loads(res.stdout)
+        except ValueError:
+            fail(f"{when}: vigilor-store-check said: {res.stdout} {res.stderr}")
+            return None
+        if res.returncode != 0:
+            fail(f"{when}: unreadable files: {snap['files']}")
+        if snap["kept_aside"]:
+            fail(f"{when}: files kept aside as unreadable: {snap['kept_aside']}")
+        return snap
+
+    def kill(self, round_no, order, complete):
+        """SIGKILL now or while a save writes; returns the time of the kill."""
+        a = self.args
+        mode = self.rng.choice(["timed", "timed", "force-save", "autosave"])
+        killed_in = None
+        if mode == "timed":
+            time.sleep(self.rng.uniform(0.0, a.max_wait))
+        else:
+            nth = self.rng.randint(1, 6) if mode == "force-save" else 1
+            watcher = subprocess.Popen([a.kill_on_save, self.data, str(self.app.proc.pid), str(nth), "12000"],
+                                       stdout=subprocess.PIPE, text=True)
+            watcher.stdout.readline()  # "watching"
+            if mode == "autosave":  # a change now: its save starts a few seconds later
+                self.set_standing(order, complete, round_no)
+            if mode == "force-save":
+                try:
+                    rect, seps = self.app.config()
+                    self.app.force_save(rect, seps)
+                except SystemExit as e:  # the popup was not found: the kill below is timed
+                    note(f"round {round_no}: no Force Save ({e})")
+            out = watcher.stdout.read().strip()
+            if watcher.wait() == 0:
+                killed_in = out
+        at = time.monotonic()
+        if self.app.proc.poll() is None:
+            self.app.proc.send_signal(signal.SIGKILL)
+        self.app.proc.wait()
+        self.counts["kills"] += 1
+        if killed_in:
+            m = re.match(r"^\.(.+)\.tmp-\d+-\d+$", killed_in)
+            name = m.group(1) if m else killed_in
+            self.counts["kills_during_save"] += 1
+            self.save_kills[name] = self.save_kills.get(name, 0) + 1
+            note(f"round {round_no}: killed while writing {name} ({mode})")
+        else:
+            note(f"round {round_no}: killed ({mode})")
+        return at
+
+    # --- the table's menus ------------------------------------------------------------------
+    def set_standing(self, order, complete, now_round):
+        """Right-clicks a standing mark of a visible row, picks a level, and records it when
+        the mark shows the level's colour."""
+        shot, heads, bands = self.app.table()
+        if not heads or not bands:
+            return
+        rows = min(len([b for b in bands if b[1] + 4 < shot.h]), len(order))  # whole rows only
+        if rows == 0:
+            return
+        j = self.rng.randrange(rows)
+        name = order[j]
+        corp, alliance = self.pool[name]
+        kinds = [0]
+        # The corporation and alliance marks stand at fixed places only once those names are known.
+        if name in complete and complete[name]["corp_name"]:
+            kinds.append(1)
+            if alliance and complete[name]["alliance_name"]:
+                kinds.append(2)
+        kind = self.rng.choice(kinds)
+        level = self.rng.choice(sorted(LEVELS))
+        key = (KINDS[kind], [name, corp, alliance][kind])
+        band = bands[j]
+        marks = self.app.marks(shot, heads, band)
+        if len(marks) <= kind + 1:
+            return
+        y = (band[0] + band[1]) // 2
+        self.app.click((marks[kind + 1][0] + marks[kind + 1][1]) // 2, y, button=3)
+        menu = self.app.shot()
+        rect = screen.popup_rect(menu)
+        seps = screen.separators(menu, rect) if rect else []
+        if not rect or len(seps) != 2:
+            sh("xdotool", "key", "Escape")
+            self.app.park()
+            return
+        self.app.click(rect[0] + 40, screen.spread(seps[0], seps[1], 6, level), settle=0.3)
+        at = time.monotonic()
+        self.app.park()
+        time.sleep(0.3)
+        shot, heads, bands = self.app.table()
+        verified = False
+        if j < len(bands) and heads:
+            b = bands[j]
+            m = self.app.marks(shot, heads, b)
+            verified = len(m) > kind + 1 and shot.any_in(m[kind + 1][0], b[0] - 2, m[kind + 1][1], b[1] + 2,
+                                                         LEVELS[level], 12)
+        self.history.setdefault(key, []).append((at, level, verified))
+        self.counts["standings_set"] += verified
+        note(f"round {now_round}: {key[0]} standing {key[1]!r} -> {LEVEL_NAMES[level]}"
+             f"{'' if verified else ' (not seen on the mark)'}")
+
+    # --- checks after a kill -------------------------------------------------------------
+    def compare(self, round_no, snap, killed_at):
+        prev = self.snapshot
+        if prev:
+            lost = set(prev.get("pilots", {})) - set(snap.get("pilots", {}))
+            if lost:
+                fail(f"round {round_no}: pilots lost: {sorted(lost)[:10]} ({len(lost)})")
+            for name, p in prev.get("pilots", {}).items():
+                q = snap.get("pilots", {}).get(name)
+                if not q:
+                    continue
+                for k in ("eve_id", "corp_id", "corp_name", "alliance_id", "alliance_name", "kills", "losses"):
+                    if p[k] not in (None, 0) and q[k] != p[k]:
+                        fail(f"round {round_no}: {name}: {k} was {p[k]!r}, now {q[k]!r}")
+                if p["syncd"] and not q["syncd"]:
+                    fail(f"round {round_no}: {name} was synchronised, now is not")
+            if prev.get("settings") != snap.get("settings"):
+                fail(f"round {round_no}: settings changed: {prev.get('settings')} -> {snap.get('settings')}")
+            for kind in KINDS:
+                before = prev.get("standings", {}).get(kind, {})
+                after = snap.get("standings", {}).get(kind, {})
+                for key, value in before.items():
+                    if key not in after:
+                        fail(f"round {round_no}: {kind} standing {key!r} lost")
+                    elif after[key] != value and (kind, key) not in self.history:
+                        fail(f"round {round_no}: {kind} standing {key!r} changed by itself: {value} -> {after[key]}")
+            for cache in ("corporations", "alliances", "ships"):
+                lost = set(prev.get(cache, [])) - set(snap.get(cache, []))
+                if lost:
+                    fail(f"round {round_no}: {cache} cache lost {sorted(lost)[:10]}")
+        # The standings set this round: one set long enough before the kill must be on disk (or a
+        # later one); sets all made within SURVIVAL of the kill may be lost with it.
+        for (kind, key), sets in self.history.items():
+            before = (prev or {}).get("standings", {}).get(kind, {}).get(key)
+            got = snap.get("standings", {}).get(kind, {}).get(key)
+            old = [s for s in sets if s[0] < killed_at - SURVIVAL and s[2]]
+            if old:
+                allowed = [[LEVEL_NAMES[s[1]], "Visible"] for s in sets if s[0] >= old[-1][0]]
+                self.counts["standings_checked"] += 1
+            else:
+                allowed = [[LEVEL_NAMES[s[1]], "Visible"] for s in sets] + [before]
+            if got not in allowed:
+                age = f"set {killed_at - old[-1][0]:.1f} s before the kill as {LEVEL_NAMES[old[-1][1]]}" if old else \
+                    "set shortly before the kill"
+                fail(f"round {round_no}: {kind} standing {key!r} {age} reads {got}, wanted one of {allowed}")
+        self.history = {}
+
+    # --- the rounds ------------------------------------------------------------------------
+    def round(self, r):
+        a = self.args
+        if self.app is None or self.app.proc.poll() is not None:
+            self.start()
+        # A Local keeps part of the previous one (pilots stay in a system) and adds others.
+        size = min(self.rng.randint(a.min_local, a.max_local), len(self.pool))
+        stay = self.rng.sample(self.local, min(len(self.local), int(size * self.rng.uniform(0.3, 0.8))))
+        others = sorted(set(self.pool) - set(stay))
+        names = stay + self.rng.sample(others, size - len(stay))
+        self.rng.shuffle(names)
+        self.local = names
+        self.pasted.update(names)
+        order = sorted(names, key=lambda n: n.lower().encode())
+        note(f"round {r}: pasting {len(names)} pilots")
+        self.app.paste("\r\n".join(names) + "\r\n", len(names), shown=lambda bands: len(bands) >= min(len(names), 8))
+        complete = (self.snapshot or {}).get("pilots", {})
+        time.sleep(self.rng.uniform(0.5, a.max_wait / 2))
+        for _ in range(self.rng.randint(1, 3)):
+            self.set_standing(order, complete, r)
+            time.sleep(self.rng.uniform(0.2, a.max_wait / 2))
+        killed_at = self.kill(r, order, complete)
+        snap = self.check(f"round {r}")
+        if snap:
+            self.compare(r, snap, killed_at)
+            self.snapshot = snap
+        self.counts["rounds"] += 1
+        self.app.shot(f"round-{r % 10}")
+
+    def finish(self):
+        """Faults off, every pilot pasted again, a normal close: every pilot completes."""
+        a = self.args
+        os.kill(a.standin_pid, signal.SIGUSR1)
+        note("faults stopped; pasting every pilot again")
+        self.start()
+        names = sorted(self.pasted)
+        self.app.paste("\r\n".join(names) + "\r\n", len(names), shown=lambda bands: len(bands) >= min(len(names), 8))
+        done = lambda p: p.get("syncd") and p.get("corp_name") and p.get("kills") is not None  # noqa: E731
+        waiting = self.app.wait_synced(names, timeout=a.final_timeout, done=done)
+        self.app.shot("final")
+        sh(a.wm_close, self.app.wid)
+        try:
+            rc = self.app.proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.app.proc.kill()
+            rc = "timeout"
+        if rc != 0:
+            fail(f"normal close: exit status {rc}, wanted 0")
+        snap = self.check("after the close")
+        if not snap:
+            return
+        self.compare("final", snap, time.monotonic())
+        pilots = snap.get("pilots", {})
+        incomplete = [n for n in names if not (n in pilots and pilots[n]["syncd"] and pilots[n]["corp_name"]
+                                               and pilots[n]["kills"] is not None)]
+        if waiting or incomplete:
+            fail(f"{len(incomplete)} of {len(names)} pilots incomplete after the faults stopped: {incomplete[:10]}")
+        else:
+            note(f"all {len(names)} pilots complete after the faults stopped")
+        wrong = [n for n in names if n in pilots and pilots[n]["corp_name"] != self.pool[n][0]]
+        if wrong:
+            fail(f"pilots with a wrong corporation: {wrong[:10]}")
+        if snap["temporaries"]:
+            fail(f"temporaries left after a normal close: {snap['temporaries']}")
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--vigilor", required=True)
+    p.add_argument("--store-check", required=True)
+    p.add_argument("--kill-on-save", required=True)
+    p.add_argument("--wm-close", required=True)
+    p.add_argument("--standin-pid", type=int, required=True)
+    p.add_argument("--work", required=True)
+    p.add_argument("--artifacts", required=True)
+    p.add_argument("--seed", type=int, required=True)
+    p.add_argument("--rounds", type=int, default=3)
+    p.add_argument("--pool", type=int, default=1500, help="pilots the stand-in generated (--generate)")
+    p.add_argument("--min-local", type=int, default=50)
+    p.add_argument("--max-local", type=int, default=600)
+    p.add_argument("--max-wait", type=float, default=8.0, help="longest pause before a timed kill, seconds")
+    p.add_argument("--final-timeout", type=float, default=300.0)
+    a = p.parse_args()
+    note(f"chaos seed {a.seed}, {a.rounds} rounds, Locals of {a.min_local} to {a.max_local} of {a.pool} pilots")
+    run = Run(a)
+    try:
+        for r in range(1, a.rounds + 1):
+            run.round(r)
+        run.finish()
+    except SystemExit as e:
+        fail(str(e))
+    except Exception:  # a fault of the driver itself: shown, and the run fails
+        traceback.print_exc()
+        fail("the driver stopped")
+    c = run.counts
+    note(f"chaos figures: rounds={c['rounds']} kills={c['kills']} kills_during_save={c['kills_during_save']} "
+         f"({', '.join(f'{k}={v}' for k, v in sorted(run.save_kills.items()))}) standings_set={c['standings_set']} "
+         f"standing_checks={c['standings_checked']} pilots={len(run.pasted)}")
+    print("PASS" if not failures else f"{len(failures)} failure(s)", flush=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
