@@ -257,13 +257,13 @@ class Run:
         for _ in range(self.rng.randint(1, 3)):
             self.set_standing(order, complete, r)
             time.sleep(self.rng.uniform(0.2, a.max_wait / 2))
+        self.app.shot(f"round-{r % 10}")  # the last ten rounds' tables before their kills
         killed_at = self.kill(r, order, complete)
         snap = self.check(f"round {r}")
         if snap:
             self.compare(r, snap, killed_at)
             self.snapshot = snap
         self.counts["rounds"] += 1
-        self.app.shot(f"round-{r % 10}")
 
     def finish(self):
         """Faults off, every pilot pasted again, a normal close: every pilot completes."""

@@ -41,7 +41,8 @@ ports_free
   >"$run/standin.out" 2>&1 &
 standin_pid=$!
 pids+=($standin_pid)
-for _ in $(seq 100); do [ -s "$run/ports" ] && break; sleep 0.1; done
+# Generating a large data set takes a while in a sanitizer build on a busy machine.
+for _ in $(seq 900); do [ -s "$run/ports" ] || ! kill -0 "$standin_pid" 2>/dev/null && break; sleep 0.1; done
 [ -s "$run/ports" ] || { echo "FAIL: the stand-in did not start"; cat "$run/standin.out"; exit 1; }
 
 source "$here/../xvfb/xserver.sh"

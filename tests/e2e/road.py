@@ -42,7 +42,7 @@ def App():
 
 
 def wait_synced(app, names, timeout=90):
-    waiting = wait_synced(app, names, timeout)
+    waiting = app.wait_synced(names, timeout)
     if waiting:
         fail(f"still not synchronised after {timeout} s: {waiting}")
 
