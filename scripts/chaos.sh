@@ -23,6 +23,7 @@ if [ "$program" = 1 ]; then
   cmake --build build-asan -j2 --target vigilor-standin wm_close vigilor-store-check kill_on_save
   VIGILOR_CHAOS_SEED="$seed" VIGILOR_CHAOS_ROUNDS="$rounds" \
   VIGILOR_CHAOS_LOCAL="${VIGILOR_CHAOS_LOCAL:-50 600}" VIGILOR_CHAOS_POOL="${VIGILOR_CHAOS_POOL:-1500}" \
+  VIGILOR_CHAOS_SAVE_WAIT="${VIGILOR_CHAOS_SAVE_WAIT:-90}" \
     bash tests/e2e/chaos_test.sh . build-asan/vigilor-standin build-asan/tests/wm_close \
       build-asan/vigilor-store-check build-asan/tests/kill_on_save build-asan/chaos-program build-asan/artifacts
   exit

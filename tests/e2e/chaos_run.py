@@ -33,6 +33,8 @@ SURVIVAL = 5.0           # a standing set this long before a kill must survive i
 LEVELS = {1: (196, 28, 28), 2: (255, 165, 0), 4: (173, 216, 230), 5: (76, 70, 229)}
 LEVEL_NAMES = {1: "Terrible", 2: "Bad", 4: "LightBlue", 5: "DarkBlue"}
 KINDS = ("pilots", "corporations", "alliances")   # the menus' mark after the sync mark: 1, 2, 3
+# Switches of the configuration popup (of six) that leave the table's layout as it is.
+SWITCHES = {2: "show_ignored", 3: "use_ticker_names"}
 
 failures = []
 
@@ -72,7 +74,9 @@ class Run:
         self.pasted = set()          # every name pasted so far
         self.local = []              # the latest paste
         self.history = {}            # this round's (kind, key) -> [(time set, level, verified)]
-        self.counts = {"rounds": 0, "kills": 0, "kills_during_save": 0, "standings_set": 0, "standings_checked": 0}
+        self.switched = {}           # this round's setting -> [(time switched, value shown)]
+        self.counts = {"rounds": 0, "kills": 0, "kills_during_save": 0, "standings_set": 0, "standings_checked": 0,
+                       "switches": 0, "switches_checked": 0}
         self.save_kills = {}         # file name -> kills while it was being written
 
     # --- the program ---------------------------------------------------------------------
@@ -103,23 +107,36 @@ class Run:
     def kill(self, round_no, order, complete):
         """SIGKILL now or while a save writes; returns the time of the kill."""
         a = self.args
-        mode = self.rng.choice(["timed", "timed", "force-save", "autosave"])
+        # timed: at a random moment; force-save: while "Force Save" writes the n-th of the six
+        # files; autosave: while a standing's save writes; lookups-save: while the save of
+        # what the lookups brought (periodic, or once they stopped) writes one of those files.
+        mode = self.rng.choice(["timed", "timed", "force-save", "autosave", "lookups-save"])
         killed_in = None
         if mode == "timed":
             time.sleep(self.rng.uniform(0.0, a.max_wait))
         else:
-            nth = self.rng.randint(1, 6) if mode == "force-save" else 1
-            watcher = subprocess.Popen([a.kill_on_save, self.data, str(self.app.proc.pid), str(nth), "12000"],
-                                       stdout=subprocess.PIPE, text=True)
-            watcher.stdout.readline()  # "watching"
+            nth, wait, files = (self.rng.randint(1, 6), 12, ".") if mode == "force-save" else (1, 12, ".")
+            if mode == "lookups-save":
+                nth, wait = self.rng.randint(1, 2), a.save_wait
+                files = "." + self.rng.choice(["pilots.json", "corporation_map.dat", "alliance_map.dat", "ship_map.dat"])
             if mode == "autosave":  # a change now: its save starts a few seconds later
-                self.set_standing(order, complete, round_no)
+                files = ".standings.json."
+            watcher = subprocess.Popen([a.kill_on_save, self.data, str(self.app.proc.pid), str(nth),
+                                        str(int(wait * 1000)), files], stdout=subprocess.PIPE, text=True)
+            watcher.stdout.readline()  # "watching"
+            if mode == "autosave":
+                try:
+                    self.set_standing(order, complete, round_no)
+                except (subprocess.CalledProcessError, SystemExit):
+                    if self.app.proc.poll() is None:  # not killed meanwhile: a fault of the driver
+                        raise
             if mode == "force-save":
                 try:
                     rect, seps = self.app.config()
                     self.app.force_save(rect, seps)
-                except SystemExit as e:  # the popup was not found: the kill below is timed
-                    note(f"round {round_no}: no Force Save ({e})")
+                except (subprocess.CalledProcessError, SystemExit) as e:
+                    if self.app.proc.poll() is None:  # the popup was not found: the kill below is timed
+                        note(f"round {round_no}: no Force Save ({e})")
             out = watcher.stdout.read().strip()
             if watcher.wait() == 0:
                 killed_in = out
@@ -189,6 +206,21 @@ class Run:
         note(f"round {now_round}: {key[0]} standing {key[1]!r} -> {LEVEL_NAMES[level]}"
              f"{'' if verified else ' (not seen on the mark)'}")
 
+    def switch_setting(self, round_no):
+        """Flips a switch of the configuration popup and records the value its box then shows."""
+        index = self.rng.choice(sorted(SWITCHES))
+        rect, seps = self.app.config()
+        y = screen.spread(seps[0], seps[1], 6, index)
+        self.app.click(rect[0] + 18, y, settle=0.3)
+        at = time.monotonic()
+        shot = self.app.shot()
+        # A ticked box holds the blue tick; an empty one is its dark frame throughout.
+        value = shot.any_in(rect[0] + 4, y - 7, rect[0] + 30, y + 7, (66, 150, 250), 20)
+        self.app.close_config()
+        self.switched.setdefault(SWITCHES[index], []).append((at, value))
+        self.counts["switches"] += 1
+        note(f"round {round_no}: {SWITCHES[index]} switched to {value}")
+
     # --- checks after a kill -------------------------------------------------------------
     def compare(self, round_no, snap, killed_at):
         prev = self.snapshot
@@ -205,8 +237,10 @@ class Run:
                         fail(f"round {round_no}: {name}: {k} was {p[k]!r}, now {q[k]!r}")
                 if p["syncd"] and not q["syncd"]:
                     fail(f"round {round_no}: {name} was synchronised, now is not")
-            if prev.get("settings") != snap.get("settings"):
-                fail(f"round {round_no}: settings changed: {prev.get('settings')} -> {snap.get('settings')}")
+            for key, value in (prev.get("settings") or {}).items():
+                got = (snap.get("settings") or {}).get(key)
+                if got != value and key not in self.switched:
+                    fail(f"round {round_no}: setting {key} changed by itself: {value} -> {got}")
             for kind in KINDS:
                 before = prev.get("standings", {}).get(kind, {})
                 after = snap.get("standings", {}).get(kind, {})
@@ -235,6 +269,16 @@ class Run:
                     "set shortly before the kill"
                 fail(f"round {round_no}: {kind} standing {key!r} {age} reads {got}, wanted one of {allowed}")
         self.history = {}
+        # Likewise the switches flipped this round.
+        for key, sets in self.switched.items():
+            before = ((prev or {}).get("settings") or {}).get(key)
+            got = (snap.get("settings") or {}).get(key)
+            old = [s for s in sets if s[0] < killed_at - SURVIVAL]
+            allowed = [s[1] for s in sets if s[0] >= old[-1][0]] if old else [s[1] for s in sets] + [before]
+            self.counts["switches_checked"] += bool(old)
+            if got not in allowed:
+                fail(f"round {round_no}: setting {key} reads {got}, wanted one of {allowed}")
+        self.switched = {}
 
     # --- the rounds ------------------------------------------------------------------------
     def round(self, r):
@@ -255,7 +299,10 @@ class Run:
         complete = (self.snapshot or {}).get("pilots", {})
         time.sleep(self.rng.uniform(0.5, a.max_wait / 2))
         for _ in range(self.rng.randint(1, 3)):
-            self.set_standing(order, complete, r)
+            if self.rng.random() < 0.25:
+                self.switch_setting(r)
+            else:
+                self.set_standing(order, complete, r)
             time.sleep(self.rng.uniform(0.2, a.max_wait / 2))
         self.app.shot(f"round-{r % 10}")  # the last ten rounds' tables before their kills
         killed_at = self.kill(r, order, complete)
@@ -274,7 +321,8 @@ class Run:
         names = sorted(self.pasted)
         self.app.paste("\r\n".join(names) + "\r\n", len(names), shown=lambda bands: len(bands) >= min(len(names), 8))
         done = lambda p: p.get("syncd") and p.get("corp_name") and p.get("kills") is not None  # noqa: E731
-        waiting = self.app.wait_synced(names, timeout=a.final_timeout, done=done)
+        timeout = a.final_timeout or 60 + 0.8 * len(names)  # zKillboard takes about ten requests a second
+        waiting = self.app.wait_synced(names, timeout=timeout, done=done)
         self.app.shot("final")
         sh(a.wm_close, self.app.wid)
         try:
@@ -317,7 +365,10 @@ def main():
     p.add_argument("--min-local", type=int, default=50)
     p.add_argument("--max-local", type=int, default=600)
     p.add_argument("--max-wait", type=float, default=8.0, help="longest pause before a timed kill, seconds")
-    p.add_argument("--final-timeout", type=float, default=300.0)
+    p.add_argument("--save-wait", type=float, default=30.0,
+                   help="longest wait for the save of the lookups' results before a kill, seconds")
+    p.add_argument("--final-timeout", type=float, default=0.0,
+                   help="longest wait for every pilot to complete at the end (0: by the number of pilots)")
     a = p.parse_args()
     note(f"chaos seed {a.seed}, {a.rounds} rounds, Locals of {a.min_local} to {a.max_local} of {a.pool} pilots")
     run = Run(a)
@@ -333,7 +384,8 @@ def main():
     c = run.counts
     note(f"chaos figures: rounds={c['rounds']} kills={c['kills']} kills_during_save={c['kills_during_save']} "
          f"({', '.join(f'{k}={v}' for k, v in sorted(run.save_kills.items()))}) standings_set={c['standings_set']} "
-         f"standing_checks={c['standings_checked']} pilots={len(run.pasted)}")
+         f"standing_checks={c['standings_checked']} switches={c['switches']} switch_checks={c['switches_checked']} "
+         f"pilots={len(run.pasted)}")
     print("PASS" if not failures else f"{len(failures)} failure(s)", flush=True)
     return 1 if failures else 0
 

@@ -1,8 +1,9 @@
 /* Kills a process with SIGKILL while it saves: as soon as the COUNT-th temporary file of the
    atomic writer (".<name>.tmp-<pid>-<n>") is created in DIR, before it can be renamed over its
-   target. Prints the temporary's name and exits 0; exits 3 (killing nothing) when no such
-   file appeared within TIMEOUT-MS, 1 on an error.
-   Usage: kill_on_save DIR PID COUNT TIMEOUT-MS */
+   target; with a PREFIX, only temporaries whose name starts with it count (".pilots.json.").
+   Prints "watching" once it watches, then the temporary's name, and exits 0; exits 3 (killing
+   nothing) when no such file appeared within TIMEOUT-MS or the process ended, 1 on an error.
+   Usage: kill_on_save DIR PID COUNT TIMEOUT-MS [PREFIX] */
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,12 +22,13 @@ static long long now_ms(void) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        fprintf(stderr, "usage: %s DIR PID COUNT TIMEOUT-MS\n", argv[0]);
+    if (argc != 5 && argc != 6) {
+        fprintf(stderr, "usage: %s DIR PID COUNT TIMEOUT-MS [PREFIX]\n", argv[0]);
         return 1;
     }
     const pid_t pid = (pid_t)strtol(argv[2], NULL, 10);
     long count = strtol(argv[3], NULL, 10);
+    const char* prefix = argc == 6 ? argv[5] : ".";
     const long long deadline = now_ms() + strtoll(argv[4], NULL, 10);
     const int fd = inotify_init1(IN_CLOEXEC);
     if (fd < 0 || inotify_add_watch(fd, argv[1], IN_CREATE) < 0) {
@@ -52,7 +54,9 @@ int main(int argc, char** argv) {
         for (char* at = buf; at < buf + n;) {
             const struct inotify_event* e = (const struct inotify_event*)at;
             at += sizeof *e + e->len;
-            if (e->len == 0 || e->name[0] != '.' || !strstr(e->name, ".tmp-")) continue;
+            if (e->len == 0 || strncmp(e->name, prefix, strlen(prefix)) != 0 || e->name[0] != '.' ||
+                !strstr(e->name, ".tmp-"))
+                continue;
             if (--count > 0) continue;
             if (kill(pid, SIGKILL) != 0) {
                 perror("kill_on_save: kill");
