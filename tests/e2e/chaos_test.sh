@@ -7,17 +7,17 @@
 # must show no ESI 420 caused by our own error answers (budget_420=0).
 # The program is the one e2e_test.sh builds (same build tree and ports).
 # Usage: chaos_test.sh SOURCE_DIR STANDIN WM_CLOSE STORE_CHECK KILL_ON_SAVE WORK_DIR ARTIFACTS
-# Environment: VIGILOR_CHAOS_SEED (20261216), VIGILOR_CHAOS_ROUNDS (3),
-#   VIGILOR_CHAOS_LOCAL ("MIN MAX" names a paste, "15 45"), VIGILOR_CHAOS_POOL (pilots, 150),
+# Environment: VIGILOR_CHAOS_SEED (20261216), VIGILOR_CHAOS_ROUNDS (4),
+#   VIGILOR_CHAOS_LOCAL ("MIN MAX" names a paste, "20 80"), VIGILOR_CHAOS_POOL (pilots, 300),
 #   VIGILOR_CHAOS_PERCENT (share of requests meeting a fault, 20), VIGILOR_CHAOS_SAVE_WAIT (longest
-#   wait in seconds for the save of the lookups' results before a kill, 30).
+#   wait in seconds for the save of the lookups' results before a kill, 20).
 set -u
 src=$(realpath "$1"); standin=$(realpath "$2"); wm_close=$(realpath "$3")
 store_check=$(realpath "$4"); kill_on_save=$(realpath "$5"); work=$6; artifacts=$7
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-seed=${VIGILOR_CHAOS_SEED:-20261216}; rounds=${VIGILOR_CHAOS_ROUNDS:-3}
-read -r local_min local_max <<<"${VIGILOR_CHAOS_LOCAL:-15 45}"
-pool=${VIGILOR_CHAOS_POOL:-150}; percent=${VIGILOR_CHAOS_PERCENT:-20}
+seed=${VIGILOR_CHAOS_SEED:-20261216}; rounds=${VIGILOR_CHAOS_ROUNDS:-4}
+read -r local_min local_max <<<"${VIGILOR_CHAOS_LOCAL:-20 80}"
+pool=${VIGILOR_CHAOS_POOL:-300}; percent=${VIGILOR_CHAOS_PERCENT:-20}
 echo "chaos seed $seed, $rounds rounds"
 for tool in Xvfb xcompmgr xdotool xclip import convert xdpyinfo python3 cmake ninja; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
@@ -52,7 +52,7 @@ start_xserver 141 190 1280x720x24 "$run/xvfb.log"
 /usr/bin/python3 "$here/chaos_run.py" --vigilor "$vigilor" --store-check "$store_check" \
   --kill-on-save "$kill_on_save" --wm-close "$wm_close" --standin-pid "$standin_pid" --work "$run" \
   --artifacts "$artifacts" --seed "$seed" --rounds "$rounds" --pool "$pool" \
-  --min-local "$local_min" --max-local "$local_max" --save-wait "${VIGILOR_CHAOS_SAVE_WAIT:-30}"
+  --min-local "$local_min" --max-local "$local_max" --save-wait "${VIGILOR_CHAOS_SAVE_WAIT:-20}"
 rc=$?
 
 kill -TERM "$standin_pid"

@@ -23,5 +23,5 @@ if(VIGILOR_BUILD_GUI)
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/chaos_test.sh ${PROJECT_SOURCE_DIR}
             $<TARGET_FILE:vigilor-standin> $<TARGET_FILE:wm_close> $<TARGET_FILE:vigilor-store-check>
             $<TARGET_FILE:kill_on_save> ${CMAKE_BINARY_DIR}/e2e ${CMAKE_BINARY_DIR}/artifacts)
-  set_tests_properties(e2e_chaos PROPERTIES LABELS "e2e;chaos" TIMEOUT 600 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+  set_tests_properties(e2e_chaos PROPERTIES LABELS "e2e;chaos" TIMEOUT 900 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
 endif()
