@@ -75,7 +75,8 @@ class Run:
         self.local = []              # the latest paste
         self.history = {}            # this round's (kind, key) -> [(time set, level, verified)]
         self.switched = {}           # this round's setting -> [(time switched, value shown)]
-        self.counts = {"rounds": 0, "kills": 0, "kills_during_save": 0, "standings_set": 0, "standings_checked": 0,
+        self.counts = {"rounds": 0, "kills": 0, "kills_during_save": 0, "kills_after_save": 0, "standings_set": 0,
+                       "standings_checked": 0,
                        "switches": 0, "switches_checked": 0}
         self.save_kills = {}         # file name -> kills while it was being written
 
@@ -121,8 +122,10 @@ class Run:
                 files = "." + self.rng.choice(["pilots.json", "corporation_map.dat", "alliance_map.dat", "ship_map.dat"])
             if mode == "autosave":  # a change now: its save starts a few seconds later
                 files = ".standings.json."
+            # At once, or a little later: while the bytes are written, flushed or renamed, or after.
+            delay = self.rng.choice([0, self.rng.randint(50, 5000)])
             watcher = subprocess.Popen([a.kill_on_save, self.data, str(self.app.proc.pid), str(nth),
-                                        str(int(wait * 1000)), files], stdout=subprocess.PIPE, text=True)
+                                        str(int(wait * 1000)), files, str(delay)], stdout=subprocess.PIPE, text=True)
             watcher.stdout.readline()  # "watching"
             if mode == "autosave":
                 try:
@@ -148,9 +151,13 @@ class Run:
         if killed_in:
             m = re.match(r"^\.(.+)\.tmp-\d+-\d+$", killed_in)
             name = m.group(1) if m else killed_in
-            self.counts["kills_during_save"] += 1
-            self.save_kills[name] = self.save_kills.get(name, 0) + 1
-            note(f"round {round_no}: killed while writing {name} ({mode})")
+            if os.path.exists(os.path.join(self.data, killed_in)):  # the rename had not happened
+                self.counts["kills_during_save"] += 1
+                self.save_kills[name] = self.save_kills.get(name, 0) + 1
+                note(f"round {round_no}: killed while writing {name} ({mode})")
+            else:
+                self.counts["kills_after_save"] += 1
+                note(f"round {round_no}: killed right after writing {name} ({mode})")
         else:
             note(f"round {round_no}: killed ({mode})")
         return at
@@ -383,6 +390,7 @@ def main():
         fail("the driver stopped")
     c = run.counts
     note(f"chaos figures: rounds={c['rounds']} kills={c['kills']} kills_during_save={c['kills_during_save']} "
+         f"kills_right_after_save={c['kills_after_save']} "
          f"({', '.join(f'{k}={v}' for k, v in sorted(run.save_kills.items()))}) standings_set={c['standings_set']} "
          f"standing_checks={c['standings_checked']} switches={c['switches']} switch_checks={c['switches_checked']} "
          f"pilots={len(run.pasted)}")

@@ -1,9 +1,10 @@
 /* Kills a process with SIGKILL while it saves: as soon as the COUNT-th temporary file of the
    atomic writer (".<name>.tmp-<pid>-<n>") is created in DIR, before it can be renamed over its
-   target; with a PREFIX, only temporaries whose name starts with it count (".pilots.json.").
+   target, or DELAY-US microseconds later (while the bytes are written, flushed or renamed, or
+   just after); with a PREFIX, only temporaries whose name starts with it count (".pilots.json.").
    Prints "watching" once it watches, then the temporary's name, and exits 0; exits 3 (killing
    nothing) when no such file appeared within TIMEOUT-MS or the process ended, 1 on an error.
-   Usage: kill_on_save DIR PID COUNT TIMEOUT-MS [PREFIX] */
+   Usage: kill_on_save DIR PID COUNT TIMEOUT-MS [PREFIX [DELAY-US]] */
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,13 +23,14 @@ static long long now_ms(void) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 5 && argc != 6) {
-        fprintf(stderr, "usage: %s DIR PID COUNT TIMEOUT-MS [PREFIX]\n", argv[0]);
+    if (argc < 5 || argc > 7) {
+        fprintf(stderr, "usage: %s DIR PID COUNT TIMEOUT-MS [PREFIX [DELAY-US]]\n", argv[0]);
         return 1;
     }
     const pid_t pid = (pid_t)strtol(argv[2], NULL, 10);
     long count = strtol(argv[3], NULL, 10);
-    const char* prefix = argc == 6 ? argv[5] : ".";
+    const char* prefix = argc >= 6 ? argv[5] : ".";
+    const long delay_us = argc == 7 ? strtol(argv[6], NULL, 10) : 0;
     const long long deadline = now_ms() + strtoll(argv[4], NULL, 10);
     const int fd = inotify_init1(IN_CLOEXEC);
     if (fd < 0 || inotify_add_watch(fd, argv[1], IN_CREATE) < 0) {
@@ -58,6 +60,10 @@ int main(int argc, char** argv) {
                 !strstr(e->name, ".tmp-"))
                 continue;
             if (--count > 0) continue;
+            if (delay_us > 0) {
+                const struct timespec pause = {delay_us / 1000000, (delay_us % 1000000) * 1000};
+                nanosleep(&pause, NULL);
+            }
             if (kill(pid, SIGKILL) != 0) {
                 perror("kill_on_save: kill");
                 return 1;
