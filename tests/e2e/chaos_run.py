@@ -135,8 +135,9 @@ class Run:
                         raise
             if mode == "force-save":
                 try:
-                    rect, seps = self.app.config()
-                    self.app.force_save(rect, seps)
+                    popup = self.config(round_no)
+                    if popup:
+                        self.app.force_save(*popup)
                 except (subprocess.CalledProcessError, SystemExit) as e:
                     if self.app.proc.poll() is None:  # the popup was not found: the kill below is timed
                         note(f"round {round_no}: no Force Save ({e})")
@@ -163,9 +164,29 @@ class Run:
         return at
 
     # --- the table's menus ------------------------------------------------------------------
+    def calm(self):
+        """Closes a menu or popup a click of a busy moment left open."""
+        for _ in range(3):
+            if not screen.popup_rect(self.app.shot()):
+                return
+            sh("xdotool", "key", "Escape")
+            self.app.park()
+            time.sleep(0.4)
+
+    def config(self, round_no):
+        """The configuration popup, tried twice; none when it does not open."""
+        for _ in range(2):
+            self.calm()
+            try:
+                return self.app.config()
+            except SystemExit as e:
+                note(f"round {round_no}: {e}")
+        return None
+
     def set_standing(self, order, complete, now_round):
         """Right-clicks a standing mark of a visible row, picks a level, and records it when
         the mark shows the level's colour."""
+        self.calm()
         shot, heads, bands = self.app.table()
         if not heads or not bands:
             return
@@ -201,6 +222,7 @@ class Run:
         at = time.monotonic()
         self.app.park()
         time.sleep(0.3)
+        self.calm()  # the click may have come before the menu took the pointer
         shot, heads, bands = self.app.table()
         verified = False
         if j < len(bands) and heads:
@@ -216,7 +238,10 @@ class Run:
     def switch_setting(self, round_no):
         """Flips a switch of the configuration popup and records the value its box then shows."""
         index = self.rng.choice(sorted(SWITCHES))
-        rect, seps = self.app.config()
+        popup = self.config(round_no)
+        if not popup:
+            return
+        rect, seps = popup
         y = screen.spread(seps[0], seps[1], 6, index)
         self.app.click(rect[0] + 18, y, settle=0.3)
         at = time.monotonic()
@@ -271,6 +296,12 @@ class Run:
                 self.counts["standings_checked"] += 1
             else:
                 allowed = [[LEVEL_NAMES[s[1]], "Visible"] for s in sets] + [before]
+            # The table reads a pilot's own standing from the pilot's record: it must agree.
+            if kind == "pilots" and old:
+                record = snap.get("pilots", {}).get(key, {"personal": "no record"})
+                if record["personal"] != got:
+                    fail(f"round {round_no}: {key!r} has the personal standing {record['personal']} in pilots.json, "
+                         f"{got} in standings.json")
             if got not in allowed:
                 age = f"set {killed_at - old[-1][0]:.1f} s before the kill as {LEVEL_NAMES[old[-1][1]]}" if old else \
                     "set shortly before the kill"
@@ -329,7 +360,15 @@ class Run:
         self.app.paste("\r\n".join(names) + "\r\n", len(names), shown=lambda bands: len(bands) >= min(len(names), 8))
         done = lambda p: p.get("syncd") and p.get("corp_name") and p.get("kills") is not None  # noqa: E731
         timeout = a.final_timeout or 60 + 0.8 * len(names)  # zKillboard takes about ten requests a second
-        waiting = self.app.wait_synced(names, timeout=timeout, done=done)
+        for attempt in range(2):
+            self.calm()
+            try:
+                waiting = self.app.wait_synced(names, timeout=timeout, done=done)
+                break
+            except SystemExit as e:  # the popup did not open at a busy moment
+                if attempt:
+                    raise
+                note(str(e))
         self.app.shot("final")
         sh(a.wm_close, self.app.wid)
         try:

@@ -5,7 +5,7 @@
 //   kept_aside   files the program moved aside as unreadable ("<name>.unreadable-<time>")
 //   temporaries  temporary files of the atomic writer (".<name>.tmp-<pid>-<n>")
 //   settings, standings   the settings and standings as the program would write them again
-//   pilots       name -> the identity, sync state and statistics of the pilot
+//   pilots       name -> the identity, sync state, statistics and personal standing of the pilot
 //   corporations, alliances, ships   the ids the caches hold
 // Exits 1 when a file exists but cannot be read, 2 on a usage error.
 #include <cstdio>
@@ -29,6 +29,15 @@ json optional_value(const std::optional<T>& v) {
     return v ? json(*v) : json(nullptr);
 }
 
+// The pilot's own (personal) standing entry as standings.json spells it, or null.
+json personal_entry(const Pilot& p) {
+    if (!p.standing) return nullptr;
+    for (const StandingEntry& e : *p.standing)
+        if (e.kind == StandingKind::Personal)
+            return {std::string(level_info(e.level).stored_name), std::string(stored_name(e.visibility))};
+    return nullptr;
+}
+
 json pilot_json(const Pilot& p) {
     return {{"eve_id", p.eve_id},
             {"corp_id", p.corp_id},
@@ -37,7 +46,8 @@ json pilot_json(const Pilot& p) {
             {"alliance_name", optional_value(p.alliance_name)},
             {"syncd", p.syncd},
             {"kills", optional_value(p.kills)},
-            {"losses", optional_value(p.losses)}};
+            {"losses", optional_value(p.losses)},
+            {"personal", personal_entry(p)}};
 }
 
 template <class Map>
