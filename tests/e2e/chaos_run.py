@@ -112,7 +112,7 @@ class Run:
         # files; autosave: while a standing's save writes; lookups-save: while the save of
         # what the lookups brought (periodic, or once they stopped) writes one of those files.
         mode = self.rng.choice(["timed", "timed", "force-save", "autosave", "lookups-save"])
-        killed_in = None
+        killed_in = kill_time = None
         if mode == "timed":
             time.sleep(self.rng.uniform(0.0, a.max_wait))
         else:
@@ -141,9 +141,10 @@ class Run:
                 except (subprocess.CalledProcessError, SystemExit) as e:
                     if self.app.proc.poll() is None:  # the popup was not found: the kill below is timed
                         note(f"round {round_no}: no Force Save ({e})")
-            out = watcher.stdout.read().strip()
-            if watcher.wait() == 0:
-                killed_in = out
+            out = watcher.stdout.read().split()
+            if watcher.wait() == 0 and out:
+                killed_in = out[0]
+                kill_time = float(out[1]) if len(out) > 1 else None  # the watcher's own kill
         at = time.monotonic()
         if self.app.proc.poll() is None:
             self.app.proc.send_signal(signal.SIGKILL)
@@ -161,7 +162,7 @@ class Run:
                 note(f"round {round_no}: killed right after writing {name} ({mode})")
         else:
             note(f"round {round_no}: killed ({mode})")
-        return at
+        return kill_time or at
 
     # --- the table's menus ------------------------------------------------------------------
     def calm(self):

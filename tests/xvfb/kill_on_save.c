@@ -2,7 +2,8 @@
    atomic writer (".<name>.tmp-<pid>-<n>") is created in DIR, before it can be renamed over its
    target, or DELAY-US microseconds later (while the bytes are written, flushed or renamed, or
    just after); with a PREFIX, only temporaries whose name starts with it count (".pilots.json.").
-   Prints "watching" once it watches, then the temporary's name, and exits 0; exits 3 (killing
+   Prints "watching" once it watches, then the temporary's name and the time of the kill on
+   the monotonic clock (seconds, as Python's time.monotonic() reads it), and exits 0; exits 3 (killing
    nothing) when no such file appeared within TIMEOUT-MS or the process ended, 1 on an error.
    Usage: kill_on_save DIR PID COUNT TIMEOUT-MS [PREFIX [DELAY-US]] */
 #include <errno.h>
@@ -64,11 +65,13 @@ int main(int argc, char** argv) {
                 const struct timespec pause = {delay_us / 1000000, (delay_us % 1000000) * 1000};
                 nanosleep(&pause, NULL);
             }
+            struct timespec at;
+            clock_gettime(CLOCK_MONOTONIC, &at);
             if (kill(pid, SIGKILL) != 0) {
                 perror("kill_on_save: kill");
                 return 1;
             }
-            printf("%s\n", e->name);
+            printf("%s %lld.%09ld\n", e->name, (long long)at.tv_sec, at.tv_nsec);
             return 0;
         }
     }
