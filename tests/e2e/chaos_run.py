@@ -180,8 +180,10 @@ class Run:
             self.calm()
             try:
                 return self.app.config()
-            except SystemExit as e:
-                note(f"round {round_no}: {e}")
+            except (subprocess.CalledProcessError, SystemExit) as e:
+                if self.app.proc.poll() is not None:  # killed meanwhile
+                    return None
+                note(f"round {round_no}: not yet: {str(e).removeprefix('FAIL: ')}")
         return None
 
     def set_standing(self, order, complete, now_round):
