@@ -10,7 +10,7 @@
 # Environment: VIGILOR_CHAOS_SEED (20261216), VIGILOR_CHAOS_ROUNDS (4),
 #   VIGILOR_CHAOS_LOCAL ("MIN MAX" names a paste, "20 80"), VIGILOR_CHAOS_POOL (pilots, 300),
 #   VIGILOR_CHAOS_PERCENT (share of requests meeting a fault, 20), VIGILOR_CHAOS_SAVE_WAIT (longest
-#   wait in seconds for the save of the lookups' results before a kill, 20).
+#   wait in seconds for the save of the lookups' results before a kill, 8; they are saved every minute).
 set -u
 src=$(realpath "$1"); standin=$(realpath "$2"); wm_close=$(realpath "$3")
 store_check=$(realpath "$4"); kill_on_save=$(realpath "$5"); work=$6; artifacts=$7
@@ -52,7 +52,7 @@ start_xserver 141 190 1280x720x24 "$run/xvfb.log"
 /usr/bin/python3 "$here/chaos_run.py" --vigilor "$vigilor" --store-check "$store_check" \
   --kill-on-save "$kill_on_save" --wm-close "$wm_close" --standin-pid "$standin_pid" --work "$run" \
   --artifacts "$artifacts" --seed "$seed" --rounds "$rounds" --pool "$pool" \
-  --min-local "$local_min" --max-local "$local_max" --save-wait "${VIGILOR_CHAOS_SAVE_WAIT:-20}"
+  --min-local "$local_min" --max-local "$local_max" --save-wait "${VIGILOR_CHAOS_SAVE_WAIT:-8}"
 rc=$?
 
 kill -TERM "$standin_pid"
