@@ -69,7 +69,13 @@ void autosave_tick(ThreatBoard& board, SaveClock::time_point now, bool lookups_r
     } else if (now >= *state.settings_due) {
         state.settings_due.reset();  // a failure leaves the change pending, so it is tried again
         if (configuration_changed) save_configuration_file(board);
-        if (standings_changed) save_standings_file(board);
+        if (standings_changed) {
+            // A pilot's own standing is read back from its record in pilots.json (corporation
+            // and alliance standings are copied in from standings.json), so it goes out too.
+            const bool personal_changed = state.saved_standings->pilots != board.standings.pilots;
+            save_standings_file(board);
+            if (personal_changed) note_save(board.save_failures, PILOTS_FILE, save_pilots(board.data_dir, board.store));
+        }
     }
 
     if (lookups_running) state.lookups_seen = true;

@@ -9,7 +9,8 @@ namespace vigilor {
 
 // Called once a frame. `lookups_running` tells whether any background lookup is at work.
 //  - A change of the settings or standings (compared with what was last saved) is saved
-//    SETTINGS_SAVE_DELAY after it was first seen; a failed save is tried again as late.
+//    SETTINGS_SAVE_DELAY after it was first seen; a failed save is tried again as late. A
+//    change of a personal standing saves the pilots too: the pilot's record carries it.
 //  - The pilots and the three caches are saved every PILOTS_SAVE_INTERVAL while lookups
 //    run, and once more after they stopped.
 void autosave_tick(ThreatBoard& board, SaveClock::time_point now, bool lookups_running);

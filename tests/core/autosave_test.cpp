@@ -53,6 +53,30 @@ TEST(AutoSave, AStandingReachesItsFileAFewSecondsAfterTheChange) {
     EXPECT_FALSE(exists(dir, STANDINGS_FILE)) << "saved again without a change";
 }
 
+// The table reads a pilot's own standing from the pilot's record, which pilots.json keeps, not
+// from standings.json: with only standings.json saved, a kill took the standing off the pilot.
+TEST(AutoSave, APersonalStandingReachesThePilotsRecordToo) {
+    ScratchDir dir;
+    ThreatBoard board = board_in(dir);
+    PilotHandle pilot = make_handle(new_pilot("Alpha One"));
+    board.store.emplace("Alpha One", pilot);
+    autosave_tick(board, T0, false);
+    set_level(board.standings, StandingKind::Personal, *pilot->write(), StandingLevel::Bad);
+    autosave_tick(board, T0 + 1s, false);
+    autosave_tick(board, T0 + 4s, false);
+    const PilotMap saved = load_pilots(dir.path());
+    ASSERT_TRUE(saved.contains("Alpha One"));
+    EXPECT_EQ(saved.at("Alpha One")->snapshot().standing, pilot->snapshot().standing);
+
+    // A corporation standing needs no pilots save: every pilot takes it from standings.json.
+    std::filesystem::remove(dir / std::string(PILOTS_FILE));
+    board.standings.corporations["Corp"] = {StandingLevel::Bad, Visibility::Visible};
+    autosave_tick(board, T0 + 10s, false);
+    autosave_tick(board, T0 + 14s, false);
+    EXPECT_EQ(load_standings(dir.path()).corporations, board.standings.corporations);
+    EXPECT_FALSE(exists(dir, PILOTS_FILE));
+}
+
 TEST(AutoSave, ASettingReachesThreatConf) {
     ScratchDir dir;
     ThreatBoard board = board_in(dir);

@@ -10,7 +10,6 @@
 set -u
 src=$(realpath "$1"); standin=$(realpath "$2"); wm_close=$(realpath "$3"); work=$4; artifacts=$5
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-esi_port=${VIGILOR_E2E_ESI_PORT:-18431}; zkill_port=${VIGILOR_E2E_ZKILL_PORT:-18432}
 for tool in Xvfb xcompmgr xdotool xclip import convert xdpyinfo python3 cmake ninja; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
@@ -18,17 +17,8 @@ mkdir -p "$work" "$artifacts"
 work=$(realpath "$work")
 
 # --- the program, built against the stand-in ---------------------------------------------
-scheme=http; ca_args=(); standin_args=(--plain)
-if grep -q VIGILOR_CA_FILE "$src/CMakeLists.txt"; then
-  scheme=https; ca_args=(-DVIGILOR_CA_FILE="$work/standin-ca.pem"); standin_args=(--ca-out "$work/standin-ca.pem")
-fi
-echo "building vigilor against $scheme://127.0.0.1:$esi_port and :$zkill_port"
-cmake -S "$src" -B "$work/vigilor-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DVIGILOR_ESI_BASE="$scheme://127.0.0.1:$esi_port" -DVIGILOR_ZKILL_BASE="$scheme://127.0.0.1:$zkill_port" \
-  "${ca_args[@]}" -DVIGILOR_BUILD_TESTS=OFF -DVIGILOR_BUILD_BENCHMARKS=OFF >"$work/configure.log" 2>&1 \
-  || { echo "FAIL: configure"; tail -20 "$work/configure.log"; exit 1; }
-cmake --build "$work/vigilor-build" --target vigilor >"$work/build.log" 2>&1 \
-  || { echo "FAIL: build"; tail -30 "$work/build.log"; exit 1; }
+source "$here/program.sh"
+build_program
 
 run=$(mktemp -d "$work/run.XXXXXX")
 pids=()
@@ -39,12 +29,8 @@ cleanup() {
 trap cleanup EXIT
 
 # --- the stand-in ------------------------------------------------------------------------
-for port in "$esi_port" "$zkill_port"; do
-  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-    echo "SKIP: port $port is taken (set VIGILOR_E2E_ESI_PORT / VIGILOR_E2E_ZKILL_PORT)"; exit 77
-  fi
-done
-"$standin" "${standin_args[@]}" --esi-port "$esi_port" --zkill-port "$zkill_port" \
+ports_free
+"$standin" "${standin_tls[@]}" --esi-port "$esi_port" --zkill-port "$zkill_port" \
   --port-file "$run/ports" --log "$run/standin.log" >"$run/standin.out" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$run/ports" ] && break; sleep 0.1; done
@@ -55,7 +41,7 @@ source "$here/../xvfb/xserver.sh"
 start_xserver 141 190 1280x720x24 "$run/xvfb.log"
 
 # --- the road ------------------------------------------------------------------------------
-/usr/bin/python3 "$here/road.py" "$work/vigilor-build/vigilor" "$wm_close" "$run" "$artifacts" \
+/usr/bin/python3 "$here/road.py" "$vigilor" "$wm_close" "$run" "$artifacts" \
   "$src/tools/standin/data/realistic.json"
 rc=$?
 echo "program stdout (first lines):"; head -5 "$run/vigilor.out"

@@ -12,6 +12,7 @@ import time
 
 import check_files
 import screen
+from window import App as Window, sh
 
 VIGILOR, WM_CLOSE, WORK, ARTIFACTS, DATASET = sys.argv[1:6]
 DATA = os.path.join(WORK, "data")
@@ -36,128 +37,14 @@ def ok(message):
     print("ok: " + message, flush=True)
 
 
-def sh(*args, **kw):
-    return subprocess.run(list(args), check=True, capture_output=True, text=True, **kw).stdout
+def App():
+    return Window(VIGILOR, DATA, WORK, ARTIFACTS)
 
 
-class App:
-    def __init__(self):
-        self.proc = subprocess.Popen([VIGILOR], cwd=DATA, stdout=open(os.path.join(WORK, "vigilor.out"), "w"),
-                                     stderr=open(os.path.join(WORK, "vigilor.err"), "w"))
-        self.wid = None
-        for _ in range(150):
-            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", r"^Vigilor v1\.1\.1$"],
-                                 capture_output=True, text=True).stdout.split()
-            if out:
-                self.wid = out[0]
-                break
-            time.sleep(0.1)
-        if not self.wid:
-            raise SystemExit("FAIL: the window did not appear")
-        time.sleep(0.5)
-        geo = dict(line.split("=") for line in sh("xdotool", "getwindowgeometry", "--shell", self.wid).split())
-        self.geometry = (int(geo["X"]), int(geo["Y"]), int(geo["WIDTH"]), int(geo["HEIGHT"]))
-
-    def shot(self, name=None):
-        png = os.path.join(ARTIFACTS, f"e2e-{name}.png") if name else None
-        return screen.Shot(self.geometry, png)
-
-    def move(self, x, y):
-        sh("xdotool", "mousemove", "--window", self.wid, str(x), str(y))
-        time.sleep(0.15)
-
-    def click(self, x, y, button=1, settle=0.5):
-        self.move(x, y)
-        sh("xdotool", "click", str(button))
-        time.sleep(settle)
-
-    def park(self):
-        """The pointer on an empty spot of the table panel, so nothing is hovered."""
-        self.move(self.geometry[2] - 8, self.geometry[3] - 8)
-
-    def paste(self, text, rows):
-        """Pastes `text` and waits until the table has `rows` rows; tries up to three times."""
-        path = os.path.join(WORK, "clip.txt")
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text)
-        clip = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet", "-i", path],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.3)
-        self.park()
-        for attempt in range(3):
-            # Ctrl held across frames, as a hand does it (see the report on quick chords).
-            sh("xdotool", "keydown", "ctrl")
-            time.sleep(0.1)
-            sh("xdotool", "key", "v")
-            time.sleep(0.1)
-            sh("xdotool", "keyup", "ctrl")
-            deadline = time.time() + 4
-            while time.time() < deadline and len(self.table()[2]) != rows:
-                time.sleep(0.3)
-            if len(self.table()[2]) == rows:
-                break
-            shot, _, bands = self.table(self.shot(f"debug-paste-{attempt}"))
-            print(f"note: paste attempt {attempt + 1} did not show {rows} rows: {bands}", flush=True)
-        clip.kill()
-        clip.wait()
-
-    # --- toolbar and configuration popup ---------------------------------------------
-    def button(self, index):
-        buttons = screen.toolbar_buttons(self.shot())
-        if len(buttons) < 5:
-            raise SystemExit(f"FAIL: found {len(buttons)} toolbar buttons, wanted 5")
-        a, b, y = buttons[index]
-        return (a + b) // 2, y
-
-    def config(self):
-        """Opens the configuration popup; returns its rectangle and separators."""
-        self.click(*self.button(2))
-        shot = self.shot()
-        rect = screen.popup_rect(shot)
-        seps = screen.separators(shot, rect) if rect else []
-        if not rect or len(seps) != 3:
-            raise SystemExit(f"FAIL: configuration popup not found (rect {rect}, separators {seps})")
-        return rect, seps
-
-    def close_config(self):
-        self.click(*self.button(2))
-        self.park()
-        time.sleep(0.3)
-
-    def force_save(self, rect, seps):
-        x0, _, _, y1 = rect
-        self.click(x0 + 30, screen.spread(seps[2], y1 - 6, 2, 1), settle=0.4)
-
-    def config_switch(self, rect, seps, index):
-        self.click(rect[0] + 18, screen.spread(seps[0], seps[1], 5, index))
-
-    # --- the table -----------------------------------------------------------------------
-    def table(self, shot=None):
-        """The header texts and the row bands of the table."""
-        shot = shot or self.shot()
-        top = 20  # below the toolbar's buttons
-        bands = screen.row_bands(shot, top + 12)
-        first = bands[0][0] if bands else shot.h
-        heads = screen.header(shot, top, first)
-        return shot, heads, bands
-
-    def marks(self, shot, heads, band):
-        return screen.glyphs(shot, band, 0, heads[0][0] - 3)
-
-    def wait_synced(self, names, timeout=90):
-        rect, seps = self.config()
-        deadline = time.time() + timeout
-        while True:
-            self.force_save(rect, seps)
-            pilots = check_files.load_pilots(os.path.join(DATA, "pilots.json"))
-            waiting = [n for n in names if not pilots.get(n, {}).get("syncd")]
-            if not waiting:
-                break
-            if time.time() > deadline:
-                fail(f"still not synchronised after {timeout} s: {waiting}")
-                break
-            time.sleep(0.7)
-        self.close_config()
+def wait_synced(app, names, timeout=90):
+    waiting = app.wait_synced(names, timeout)
+    if waiting:
+        fail(f"still not synchronised after {timeout} s: {waiting}")
 
 
 def name_colour(shot, heads, band, colour):
@@ -223,7 +110,7 @@ def main():
     if len(bands) != len(local):
         fail(f"after the paste: {len(bands)} rows, wanted {len(local)}")
     start = time.time()
-    app.wait_synced(known)
+    wait_synced(app, known)
     ok(f"{len(known)} pilots synchronised {time.time() - start:.1f} s after the paste")
     time.sleep(1.2)
     shot, heads, bands = app.table(app.shot("3-synced"))
@@ -253,7 +140,7 @@ def main():
     chat = (f"[01:46:33] Kaelen Drask > look <url=showinfo:1377//{ids[LINKED]}>{LINKED}</url> "
             f"and <url=showinfo:1377//{ids['Kaelen Drask']}>Kaelen Drask</url> in local\r\n")
     app.paste(chat, 2)
-    app.wait_synced([LINKED])
+    wait_synced(app, [LINKED])
     time.sleep(1.2)
     shot, heads, bands = app.table(app.shot("4-chat-links"))
     if len(bands) != 2:

@@ -15,3 +15,13 @@ if(VIGILOR_BUILD_GUI AND TARGET vigilor_standin)
   vigilor_warnings(e2e_frame_time)
   set_target_properties(e2e_frame_time PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()
+
+# The chaos run of the program: faults, kills during saves, the files checked after each kill.
+# A few short rounds here; scripts/chaos.sh --program runs hundreds.
+if(VIGILOR_BUILD_GUI)
+  add_test(NAME e2e_chaos
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/chaos_test.sh ${PROJECT_SOURCE_DIR}
+            $<TARGET_FILE:vigilor-standin> $<TARGET_FILE:wm_close> $<TARGET_FILE:vigilor-store-check>
+            $<TARGET_FILE:kill_on_save> ${CMAKE_BINARY_DIR}/e2e ${CMAKE_BINARY_DIR}/artifacts)
+  set_tests_properties(e2e_chaos PROPERTIES LABELS "e2e;chaos" TIMEOUT 900 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+endif()

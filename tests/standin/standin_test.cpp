@@ -187,6 +187,7 @@ TEST_F(StandinTls, SpentErrorBudgetAnswers420OnEveryEsiRoute) {
     ASSERT_TRUE(zkill);
     EXPECT_EQ(zkill->status, 200);
     EXPECT_EQ(standin_->counters().status_420.load(), 1u);
+    EXPECT_EQ(standin_->counters().budget_420.load(), 1u);  // the client's own errors spent it
 }
 
 }  // namespace

@@ -24,3 +24,8 @@ if(VIGILOR_BUILD_GUI)
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/stop_test.sh $<TARGET_FILE:vigilor>)
   set_tests_properties(xvfb_stop PROPERTIES LABELS xvfb TIMEOUT 180 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
 endif()
+
+# Kills a process the moment it starts writing a data file (the chaos run).
+if(VIGILOR_BUILD_GUI)
+  add_executable(kill_on_save ${CMAKE_CURRENT_LIST_DIR}/kill_on_save.c)
+endif()

@@ -127,6 +127,7 @@ struct Standin::Impl {
             return httplib::Server::HandlerResponse::Handled;
         }
         if (s == Service::Esi && esi_errors.write()->exhausted(now)) {
+            ++counters.budget_420;
             res.status = 420;
             res.set_content(esi_limit_body, json_type);
             return httplib::Server::HandlerResponse::Handled;
@@ -345,7 +346,8 @@ std::string Standin::summary() const {
     return "standin summary: requests=" + n(c.requests) + " esi=" + n(c.esi) + " zkill=" + n(c.zkill) +
            " connections=" + n(c.connections) + " tls_handshakes=" + n(c.tls_handshakes) + " 2xx=" + n(c.status_2xx) +
            " 3xx=" + n(c.status_3xx) + " 4xx=" + n(c.status_4xx) + " 5xx=" + n(c.status_5xx) +
-           " 420=" + n(c.status_420) + " 429=" + n(c.status_429) + " gzip=" + n(c.gzip) + " br=" + n(c.brotli) + " bombs=" + n(c.bombs) + " faults=" + n(c.faults) + " injected_420=" + n(c.injected_420);
+           " 420=" + n(c.status_420) + " 429=" + n(c.status_429) + " gzip=" + n(c.gzip) + " br=" + n(c.brotli) + " bombs=" + n(c.bombs) + " faults=" + n(c.faults) + " injected_420=" + n(c.injected_420) +
+           " budget_420=" + n(c.budget_420);
 }
 
 }  // namespace vigilor::standin

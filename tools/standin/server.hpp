@@ -35,9 +35,12 @@ struct Options {
     int chaos_percent = 20;
 };
 
+// budget_420 counts the 420 answers of an exhausted error budget, which only the client's own
+// error answers spend (injected faults spend none); injected_420 counts the injected storms.
 struct Counters {
     std::atomic<std::uint64_t> requests{0}, esi{0}, zkill{0}, connections{0}, tls_handshakes{0},
-        status_2xx{0}, status_3xx{0}, status_4xx{0}, status_5xx{0}, status_420{0}, status_429{0}, gzip{0}, brotli{0}, bombs{0}, faults{0}, injected_420{0};
+        status_2xx{0}, status_3xx{0}, status_4xx{0}, status_5xx{0}, status_420{0}, status_429{0}, gzip{0}, brotli{0}, bombs{0}, faults{0}, injected_420{0},
+        budget_420{0};
 };
 
 class Standin {
