@@ -20,17 +20,17 @@
 #include "core/store_files.hpp"
 
 using namespace vigilor;
-using nlohmann::json;
+using Json = nlohmann::json;
 
 namespace {
 
 template <class T>
-json optional_value(const std::optional<T>& v) {
-    return v ? json(*v) : json(nullptr);
+Json optional_value(const std::optional<T>& v) {
+    return v ? Json(*v) : Json(nullptr);
 }
 
 // The pilot's own (personal) standing entry as standings.json spells it, or null.
-json personal_entry(const Pilot& p) {
+Json personal_entry(const Pilot& p) {
     if (!p.standing) return nullptr;
     for (const StandingEntry& e : *p.standing)
         if (e.kind == StandingKind::Personal)
@@ -38,7 +38,7 @@ json personal_entry(const Pilot& p) {
     return nullptr;
 }
 
-json pilot_json(const Pilot& p) {
+Json pilot_json(const Pilot& p) {
     return {{"eve_id", p.eve_id},
             {"corp_id", p.corp_id},
             {"corp_name", optional_value(p.corp_name)},
@@ -51,8 +51,8 @@ json pilot_json(const Pilot& p) {
 }
 
 template <class Map>
-json ids(const Map& map) {
-    json list = json::array();
+Json ids(const Map& map) {
+    Json list = Json::array();
     for (const auto& entry : map) list.push_back(entry.first);
     return list;
 }
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path dir = argv[1];
-    json out = {{"files", json::object()}, {"kept_aside", json::array()}, {"temporaries", json::array()}};
+    Json out = {{"files", Json::object()}, {"kept_aside", Json::array()}, {"temporaries", Json::array()}};
     bool unreadable = false;
 
     // Each file through `parse`; on success `take` records what was read.
@@ -87,15 +87,15 @@ int main(int argc, char** argv) {
     };
     using std::string_view;
     read(CONFIG_FILE, [](string_view t) { return parse_configuration(t); },
-         [&](const Configuration& c) { out["settings"] = json::parse(configuration_text(c)); });
+         [&](const Configuration& c) { out["settings"] = Json::parse(configuration_text(c)); });
     read(PILOTS_FILE, [](string_view t) { return parse_pilots(t); },
          [&](const std::vector<Pilot>& pilots) {
-             json map = json::object();
+             Json map = Json::object();
              for (const Pilot& p : pilots) map[p.name] = pilot_json(p);  // a later one replaces, as at start
              out["pilots"] = std::move(map);
          });
     read(STANDINGS_FILE, [](string_view t) { return parse_standings(t); },
-         [&](const Standings& s) { out["standings"] = json::parse(standings_text(s)); });
+         [&](const Standings& s) { out["standings"] = Json::parse(standings_text(s)); });
     read(CORPORATIONS_FILE, [](string_view t) { return parse_ticker_map(t); },
          [&](const CorporationMap& m) { out["corporations"] = ids(m); });
     read(ALLIANCES_FILE, [](string_view t) { return parse_ticker_map(t); },
