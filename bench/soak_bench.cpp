@@ -6,10 +6,10 @@
 // so that pilots go stale and are refreshed again and again.
 //
 // Figures are read while idle before the first paste, after a warm-up that fills the caches
-// ("start") and at the end: resident memory (before and after malloc_trim(0)), threads and
-// open descriptors once the pool's idle threads have ended, and frame time over a
-// 1,500-pilot table. The goal: memory at the end within 10% of the start, threads and
-// descriptors back to their idle counts. Exits with 1 when the goal is missed.
+// ("start") and at the end: the heap in use (mallinfo2), resident memory (before and after
+// malloc_trim(0)), threads and open descriptors once the pool's idle threads have ended, and
+// frame time over a 1,500-pilot table. The goal: memory at the end within 10% of the start,
+// threads and descriptors back to their idle counts. Exits with 1 when the goal is missed.
 //
 // The stand-in runs in a child process (forked before any thread starts), so that the figures
 // are the program's alone.
@@ -250,7 +250,15 @@ std::size_t resident_kb() {
     return 0;
 }
 
+// Bytes malloc has handed out and not had back, over every arena: what the program holds,
+// whatever fragmentation adds to the resident figure.
+std::size_t heap_in_use_kb() {
+    const struct mallinfo2 info = mallinfo2();
+    return (info.uordblks + info.hblkhd) / 1024;
+}
+
 struct Figures {
+    std::size_t heap_kb = 0;
     std::size_t rss_kb = 0;          // as the process stands
     std::size_t rss_trimmed_kb = 0;  // after malloc_trim(0)
     std::size_t threads = 0;
@@ -334,6 +342,7 @@ public:
         Figures f;
         f.threads = thread_count();
         f.descriptors = descriptor_count();
+        f.heap_kb = heap_in_use_kb();
         f.rss_kb = resident_kb();
         malloc_trim(0);
         f.rss_trimmed_kb = resident_kb();
@@ -439,6 +448,7 @@ int run(const Settings& s) {
         const std::size_t idle_descriptors = descriptor_count();
         malloc_trim(0);
         const std::size_t idle_rss = resident_kb();
+        const std::size_t idle_heap = heap_in_use_kb();
 
         std::mt19937_64 random(s.seed);
         std::vector<std::size_t> deck(s.pilots);
@@ -473,11 +483,11 @@ int run(const Settings& s) {
                 break;
             }
             if (n % 100 == 0 || n == total) {
-                std::printf("paste %5llu/%llu %7.0f s  rss %7.1f MB  threads %3zu  fds %3zu  store %zu  "
+                std::printf("paste %5llu/%llu %7.0f s  rss %7.1f MB  heap %7.1f MB  threads %3zu  fds %3zu  store %zu  "
                             "killmails %zu  clock +%.1f h  diagnostics %llu\n",
                             static_cast<unsigned long long>(n), static_cast<unsigned long long>(total),
                             std::chrono::duration<double>(Clock::now() - t0).count(), mb(resident_kb()),
-                            thread_count(), descriptor_count(), session.board().store.size(),
+                            mb(heap_in_use_kb()), thread_count(), descriptor_count(), session.board().store.size(),
                             services.killmails->size(), static_cast<double>(clock_lead_s.load()) / 3600.0,
                             static_cast<unsigned long long>(diagnostic_lines.load()));
                 std::fflush(stdout);
@@ -492,6 +502,7 @@ int run(const Settings& s) {
                         std::chrono::duration<double>(Clock::now() - t0).count(),
                         static_cast<unsigned long long>(diagnostic_lines.load()));
             std::printf("%-28s %12s %12s %12s\n", "", "idle", "start", "end");
+            print_row("heap in use (mallinfo2)", mb(idle_heap), mb(start.heap_kb), mb(end.heap_kb), "MB");
             print_row("resident memory", mb(idle_rss), mb(start.rss_kb), mb(end.rss_kb), "MB");
             print_row("resident after malloc_trim", mb(idle_rss), mb(start.rss_trimmed_kb), mb(end.rss_trimmed_kb), "MB");
             print_row("threads", static_cast<double>(idle_threads), static_cast<double>(start.threads),
