@@ -21,6 +21,7 @@
 #include <imgui.h>
 #include <malloc.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,6 +56,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+
+constexpr int KEY_V = 'V';  // the key index the headless frame maps ImGuiKey_V to
 
 struct Settings {
     std::uint64_t pastes = 3000;
@@ -257,14 +260,24 @@ std::size_t heap_in_use_kb() {
     return (info.uordblks + info.hblkhd) / 1024;
 }
 
+struct FrameTimes {
+    double median_ms = 0, p99_ms = 0;          // time that passed
+    double cpu_median_ms = 0, cpu_p99_ms = 0;  // the main thread's processor time
+};
+
+double thread_cpu_ms() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 struct Figures {
     std::size_t heap_kb = 0;
     std::size_t rss_kb = 0;          // as the process stands
     std::size_t rss_trimmed_kb = 0;  // after malloc_trim(0)
     std::size_t threads = 0;
     std::size_t descriptors = 0;
-    double frame_median_ms = 0;
-    double frame_p99_ms = 0;
+    FrameTimes frames;
     std::size_t store = 0, killmails = 0, corporations = 0, alliances = 0, ships = 0;
 };
 
@@ -279,7 +292,7 @@ public:
         io.IniFilename = nullptr;
         io.DisplaySize = ImVec2(1400.0f, 900.0f);
         io.DeltaTime = 1.0f / 60.0f;
-        io.KeyMap[ImGuiKey_V] = 'V';
+        io.KeyMap[ImGuiKey_V] = KEY_V;
         io.ClipboardUserData = &clipboard_;
         io.GetClipboardTextFn = [](void* data) { return static_cast<std::string*>(data)->c_str(); };
         io.Fonts->AddFontDefault();
@@ -306,9 +319,9 @@ public:
         clipboard_ = std::move(text);
         ImGuiIO& io = ImGui::GetIO();
         io.KeyCtrl = true;
-        io.KeysDown['V'] = true;
+        io.KeysDown[KEY_V] = true;
         frame();
-        io.KeysDown['V'] = false;
+        io.KeysDown[KEY_V] = false;
         io.KeyCtrl = false;
         const auto give_up = Clock::now() + std::chrono::minutes(10);
         while (!pool_->wait_drained(milliseconds(50))) {
@@ -319,18 +332,30 @@ public:
         return true;
     }
 
-    // Frame times over the table as it stands, in ms: median and 99th percentile.
-    std::pair<double, double> time_frames(std::size_t count) {
-        std::vector<double> ms;
-        ms.reserve(count);
+    // Frame times over the table as it stands, in ms: the median and 99th percentile of the
+    // time that passed and of the main thread's own processor time (which the machine's
+    // other work does not stretch).
+    FrameTimes time_frames(std::size_t count) {
+        std::vector<double> wall, cpu;
+        wall.reserve(count);
+        cpu.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             const auto t0 = Clock::now();
+            const double c0 = thread_cpu_ms();
             frame();
-            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            cpu.push_back(thread_cpu_ms() - c0);
+            wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         }
-        std::sort(ms.begin(), ms.end());
-        if (ms.empty()) return {0, 0};
-        return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)]};
+        FrameTimes times;
+        if (count == 0) return times;
+        std::sort(wall.begin(), wall.end());
+        std::sort(cpu.begin(), cpu.end());
+        const std::size_t p99 = std::min(count - 1, count * 99 / 100);
+        times.median_ms = wall[count / 2];
+        times.p99_ms = wall[p99];
+        times.cpu_median_ms = cpu[count / 2];
+        times.cpu_p99_ms = cpu[p99];
+        return times;
     }
 
     // Waits (up to a minute) for the pool's idle threads to end and the descriptor count to
@@ -464,10 +489,9 @@ int run(const Settings& s) {
         auto measure = [&](Figures& f) {
             clock_lead_s += s.clock_step_s;
             if (!session.paste(table_paste)) return false;
-            const auto [median, p99] = session.time_frames(s.frames);
+            const FrameTimes frames = session.time_frames(s.frames);
             f = session.figures(idle_threads, idle_descriptors);
-            f.frame_median_ms = median;
-            f.frame_p99_ms = p99;
+            f.frames = frames;
             return true;
         };
         Figures start, end;
@@ -509,8 +533,10 @@ int run(const Settings& s) {
                       static_cast<double>(end.threads), "");
             print_row("open descriptors", static_cast<double>(idle_descriptors), static_cast<double>(start.descriptors),
                       static_cast<double>(end.descriptors), "");
-            print_row("frame median (1,500 rows)", 0, start.frame_median_ms, end.frame_median_ms, "ms");
-            print_row("frame p99 (1,500 rows)", 0, start.frame_p99_ms, end.frame_p99_ms, "ms");
+            print_row("frame median (1,500 rows)", 0, start.frames.median_ms, end.frames.median_ms, "ms");
+            print_row("frame p99", 0, start.frames.p99_ms, end.frames.p99_ms, "ms");
+            print_row("frame processor time median", 0, start.frames.cpu_median_ms, end.frames.cpu_median_ms, "ms");
+            print_row("frame processor time p99", 0, start.frames.cpu_p99_ms, end.frames.cpu_p99_ms, "ms");
             print_row("pilots in the store", 0, static_cast<double>(start.store), static_cast<double>(end.store), "");
             print_row("killmails kept", 0, static_cast<double>(start.killmails), static_cast<double>(end.killmails), "");
             print_row("corporations/alliances", 0, static_cast<double>(start.corporations + start.alliances),
