@@ -221,7 +221,9 @@ TEST(Board, PropagationShowsWhatAFullPassShows) {
     auto build = [] {
         ThreatBoard board;
         for (int i = 0; i < 40; ++i) {
-            Pilot p = new_pilot("P" + std::to_string(10 + i));
+            std::string name = "P";  // appended: GCC 12 warns falsely on "literal" + std::string
+            name += std::to_string(10 + i);
+            Pilot p = new_pilot(name);
             if (i % 3 != 0) p.corp_name = "C" + std::to_string(i % 4);
             if (i % 5 == 0) p.alliance_name = "A" + std::to_string(i % 2);
             if (i % 7 == 0)  // a hand-edited list: duplicate kinds, odd order

@@ -120,6 +120,31 @@ TEST(Refresh, FreshnessDecidesWhetherAnythingIsFetched) {
     }
 }
 
+// A clock put in place of the system clock decides freshness and stamps the refresh: two
+// hours on, a pilot synchronised a moment ago is due and takes the clock's time.
+Timestamp two_hours_on() {
+    Timestamp t = Timestamp::system_now();
+    t.secs += 7200;
+    return t;
+}
+
+TEST(Refresh, FreshnessFollowsTheWallClockInUse) {
+    World w;
+    {
+        auto p = w.pilot->write();
+        p->syncd = true;
+        p->last_sync = Timestamp::now();
+    }
+    EXPECT_FALSE(w.refresh());
+    set_wall_clock(two_hours_on);
+    const Timestamp before = Timestamp::now();
+    const bool refreshed = w.refresh();
+    set_wall_clock(nullptr);
+    EXPECT_TRUE(refreshed);
+    EXPECT_GE(w.now().last_sync, before);
+    EXPECT_LT(Timestamp::now(), before) << "null restores the system clock";
+}
+
 TEST(Refresh, UnresolvedPilotIsRefused) {
     World w;
     w.pilot->write()->eve_id = 0;

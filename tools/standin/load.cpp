@@ -84,12 +84,15 @@ Dataset generate_dataset(std::size_t n) {
     char buf[64];
     for (std::size_t a = 0; a < alliances; ++a) {
         std::snprintf(buf, sizeof buf, "Generated Alliance %03zu", a + 1);
-        std::string ticker = "GA" + std::to_string(a + 1);
+        std::string ticker = "GA";  // appended: GCC 12 warns falsely on "literal" + std::string
+        ticker += std::to_string(a + 1);
         b.add_alliance(99100001 + a, buf, ticker);
     }
     for (std::size_t c = 0; c < corps; ++c) {
         std::snprintf(buf, sizeof buf, "Generated Corporation %04zu", c + 1);
-        b.add_corporation(98500001 + c, buf, "G" + std::to_string(c + 1), alliance_of(c), 10);
+        std::string ticker = "G";
+        ticker += std::to_string(c + 1);
+        b.add_corporation(98500001 + c, buf, ticker, alliance_of(c), 10);
     }
     for (std::size_t i = 0; i < n; ++i) {
         PilotPlan p;
