@@ -19,22 +19,9 @@ seed=${VIGILOR_CHAOS_SEED:-20261216}; rounds=${VIGILOR_CHAOS_ROUNDS:-4}
 read -r local_min local_max <<<"${VIGILOR_CHAOS_LOCAL:-20 80}"
 pool=${VIGILOR_CHAOS_POOL:-300}; percent=${VIGILOR_CHAOS_PERCENT:-20}
 echo "chaos seed $seed, $rounds rounds"
-for tool in Xvfb xcompmgr xdotool xclip import convert xdpyinfo python3 cmake ninja; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
-done
-mkdir -p "$work" "$artifacts"
-work=$(realpath "$work")
 
 source "$here/program.sh"
-build_program
-
-run=$(mktemp -d "$work/chaos.XXXXXX")
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-}
-trap cleanup EXIT
+prepare_run chaos
 
 ports_free
 "$standin" "${standin_tls[@]}" --esi-port "$esi_port" --zkill-port "$zkill_port" --port-file "$run/ports" \

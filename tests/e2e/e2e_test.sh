@@ -10,23 +10,10 @@
 set -u
 src=$(realpath "$1"); standin=$(realpath "$2"); wm_close=$(realpath "$3"); work=$4; artifacts=$5
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-for tool in Xvfb xcompmgr xdotool xclip import convert xdpyinfo python3 cmake ninja; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
-done
-mkdir -p "$work" "$artifacts"
-work=$(realpath "$work")
 
 # --- the program, built against the stand-in ---------------------------------------------
 source "$here/program.sh"
-build_program
-
-run=$(mktemp -d "$work/run.XXXXXX")
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-}
-trap cleanup EXIT
+prepare_run run
 
 # --- the stand-in ------------------------------------------------------------------------
 ports_free

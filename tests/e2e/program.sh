@@ -1,7 +1,7 @@
 # Sourced by the end-to-end scripts: the program built against the local stand-in, and the
 # stand-in started on the ports the program was built for.
-# Needs `src` (the source tree) and `work` (where the build tree lives, shared by the scripts
-# that use the same ports). The ports come from VIGILOR_E2E_ESI_PORT and VIGILOR_E2E_ZKILL_PORT.
+# Needs `src` (the source tree), `work` (where the build tree lives, shared by the scripts
+# that use the same ports) and `artifacts` (where screenshots and logs are kept). The ports come from VIGILOR_E2E_ESI_PORT and VIGILOR_E2E_ZKILL_PORT.
 esi_port=${VIGILOR_E2E_ESI_PORT:-18431}; zkill_port=${VIGILOR_E2E_ZKILL_PORT:-18432}
 
 # build_program: configures and builds the program (Release, target vigilor) in
@@ -32,4 +32,26 @@ ports_free() {
       echo "SKIP: port $port is taken (set VIGILOR_E2E_ESI_PORT / VIGILOR_E2E_ZKILL_PORT)"; exit 77
     fi
   done
+}
+
+# prepare_run NAME: skips (77) without the tools the scripts drive the window with, makes the
+# work and artefact directories, builds the program, and makes `run`, a scratch directory
+# $work/NAME.XXXXXX; every process whose pid is added to `pids` is stopped when the script ends.
+prepare_run() {
+  local tool
+  for tool in Xvfb xcompmgr xdotool xclip import convert xdpyinfo python3 cmake ninja; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
+  done
+  mkdir -p "$work" "$artifacts"
+  work=$(realpath "$work")
+  build_program
+  run=$(mktemp -d "$work/$1.XXXXXX")
+  pids=()
+  trap stop_run_processes EXIT
+}
+
+stop_run_processes() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
 }
