@@ -14,6 +14,20 @@ ARRIVAL = (64, 224, 208)         # the arrived mark and the toolbar's arrivals c
 VIOLET = (200, 150, 255)         # the year's cyno losses beside a name
 
 
+def parse_ppm(raw):
+    """Width, height and RGB bytes of a binary PPM (P6, 8 bits a channel)."""
+    # P6 header: magic, width, height, maxval, each followed by white space.
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while raw[pos:pos + 1].isspace():
+            pos += 1
+        start = pos
+        while not raw[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(raw[start:pos])
+    return int(fields[1]), int(fields[2]), raw[pos + 1:]
+
+
 def near(p, c, tol=10):
     return abs(p[0] - c[0]) <= tol and abs(p[1] - c[1]) <= tol and abs(p[2] - c[2]) <= tol
 
@@ -28,17 +42,7 @@ class Shot:
                              check=True, capture_output=True).stdout
         if png:
             subprocess.run(["convert", "ppm:-", png], input=raw, check=True)
-        # P6 header: magic, width, height, maxval, each followed by white space.
-        fields, pos = [], 0
-        while len(fields) < 4:
-            while raw[pos:pos + 1].isspace():
-                pos += 1
-            start = pos
-            while not raw[pos:pos + 1].isspace():
-                pos += 1
-            fields.append(raw[start:pos])
-        self.w, self.h = int(fields[1]), int(fields[2])
-        self.data = raw[pos + 1:]
+        self.w, self.h, self.data = parse_ppm(raw)
 
     def px(self, x, y):
         i = 3 * (y * self.w + x)

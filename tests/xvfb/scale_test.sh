@@ -24,17 +24,7 @@ declare -A text_height window_width
 for dpi in 96 192; do
   echo "Xft.dpi: $dpi" | xrdb -override
   dir="$work/dpi$dpi"
-  mkdir "$dir"
-  (cd "$dir" && exec "${isolate[@]}" "$vigilor" >"$dir/out" 2>"$dir/err") &
-  app=$!
-  pids+=($app)
-  wid=""
-  for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --name '^Vigilor v1\.1\.1$' 2>/dev/null | head -1)
-    [ -n "$wid" ] && break
-    kill -0 "$app" 2>/dev/null || break
-    sleep 0.1
-  done
+  start_program "$dir"
   if [ -z "$wid" ]; then
     fail "$dpi dpi: the window did not appear: $(head -2 "$dir/err")"
     continue
@@ -50,12 +40,7 @@ for dpi in 96 192; do
   done
   pass "$dpi dpi: window $geometry, text ${text_height[$dpi]} pixels tall"
 
-  "$wm_close" "$wid"
-  rc=124
-  for _ in $(seq 100); do
-    if ! kill -0 "$app" 2>/dev/null; then wait "$app"; rc=$?; break; fi
-    sleep 0.1
-  done
+  close_program
   [ "$rc" = 0 ] || fail "$dpi dpi: exit status $rc, wanted 0"
   grep -qE '"width": 720\b' "$dir/threat.conf" || fail "$dpi dpi: threat.conf width is not 720 points"
   grep -qE '"height": 200\b' "$dir/threat.conf" || fail "$dpi dpi: threat.conf height is not 200 points"

@@ -2,21 +2,16 @@
 between the first and the last that hold a pixel of that colour (anti-aliased edges, which
 blend into the background, and grey text, are left out by the small tolerance).
 Usage: text_height.py PNG R G B [TOLERANCE]"""
+import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from screen import parse_ppm  # noqa: E402
+
 
 def read_ppm(png):
-    raw = subprocess.run(["convert", png, "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
-    fields, pos = [], 0
-    while len(fields) < 4:  # P6 header: magic, width, height, maxval
-        while raw[pos:pos + 1].isspace():
-            pos += 1
-        start = pos
-        while not raw[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(raw[start:pos])
-    return int(fields[1]), int(fields[2]), raw[pos + 1:]
+    return parse_ppm(subprocess.run(["convert", png, "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout)
 
 
 def main():

@@ -54,18 +54,9 @@ grep -q '^error: .' "$work/ro.out" || fail "unwritable: stdout was '$(cat "$work
 
 # --- 3. paste and close ------------------------------------------------------------------
 run="$work/run"
-mkdir "$run"
-(cd "$run" && exec "${isolate[@]}" "$vigilor" >"$work/run.out" 2>"$work/run.err") &
-app=$!
-pids+=($app)
-wid=""
-for _ in $(seq 100); do
-  wid=$(xdotool search --onlyvisible --name '^Vigilor v1\.1\.1$' 2>/dev/null | head -1)
-  [ -n "$wid" ] && break
-  sleep 0.1
-done
+start_program "$run"
 if [ -z "$wid" ]; then
-  fail "the window did not appear"; cat "$work/run.out" "$work/run.err"; exit 1
+  fail "the window did not appear"; cat "$run/out" "$run/err"; exit 1
 fi
 pass "window $wid appeared: $(xdotool getwindowgeometry "$wid" | tr '\n' ' ')"
 
@@ -92,12 +83,7 @@ else
   fail "transparency: red level '$level' at (700,180), wanted 36..79"
 fi
 
-timeout 10 "$wm_close" "$wid" || fail "wm_close could not send the message"
-rc=124
-for _ in $(seq 100); do
-  if ! kill -0 "$app" 2>/dev/null; then wait "$app"; rc=$?; break; fi
-  sleep 0.1
-done
+close_program
 [ "$rc" = 0 ] || fail "close: exit status $rc, wanted 0"
 kill "$clip" 2>/dev/null
 
@@ -110,29 +96,10 @@ for f in standings.json corporation_map.dat alliance_map.dat ship_map.dat; do
   [ -e "$run/$f" ] || fail "$f was not written"
 done
 # --- 4. window level and size from threat.conf, under a window manager -------------------
-# start_managed DIR: starts the program in DIR; sets `managed` (its pid) and `mwid` (its window).
+# start_managed DIR: starts the program in DIR and gives its window time to be managed.
 start_managed() {
-  mkdir -p "$1"
-  (cd "$1" && exec "${isolate[@]}" "$vigilor" >"$1/out" 2>"$1/err") &
-  managed=$!
-  pids+=($managed)
-  mwid=""
-  for _ in $(seq 100); do
-    mwid=$(xdotool search --onlyvisible --name '^Vigilor v1\.1\.1$' 2>/dev/null | head -1)
-    [ -n "$mwid" ] && break
-    kill -0 "$managed" 2>/dev/null || break
-    sleep 0.1
-  done
+  start_program "$1"
   sleep 0.5
-}
-# close_managed: closes that window and waits for the program; sets `rc`.
-close_managed() {
-  rc=124
-  [ -n "$mwid" ] && "$wm_close" "$mwid"
-  for _ in $(seq 100); do
-    if ! kill -0 "$managed" 2>/dev/null; then wait "$managed"; rc=$?; break; fi
-    sleep 0.1
-  done
 }
 # settings DIR SED-SCRIPT: DIR's threat.conf is the default one changed by SED-SCRIPT.
 settings() {
@@ -145,34 +112,34 @@ if command -v openbox >/dev/null; then
   pids+=($wm)
   sleep 0.5
   start_managed "$work/managed"
-  if [ -n "$mwid" ] && xprop -id "$mwid" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; then
+  if [ -n "$wid" ] && xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; then
     pass "the window manager keeps the window above others"
   else
     fail "no _NET_WM_STATE_ABOVE under openbox"
   fi
-  close_managed
+  close_program
 
   # A restart with on_top false opens at the normal level, as the toolbar's toggle shows it.
   settings "$work/below" 's/"on_top": true/"on_top": false/'
   start_managed "$work/below"
-  if [ -z "$mwid" ]; then
+  if [ -z "$wid" ]; then
     fail "on_top false: the window did not appear"
-  elif xprop -id "$mwid" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; then
+  elif xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; then
     fail "on_top false: the window opened above others"
   else
     pass "on_top false: the window opens at the normal level"
-    timeout 20 import -window "$mwid" "$artifacts/window-below.png" 2>/dev/null  # the toggle unselected
+    timeout 20 import -window "$wid" "$artifacts/window-below.png" 2>/dev/null  # the toggle unselected
   fi
-  close_managed
+  close_program
   grep -qE '"on_top": false' "$work/below/threat.conf" || fail "on_top false: not written back"
 
   # A stored width of 0 is no size a window can have: the window opens at its minimum width.
   settings "$work/narrow" 's/"width": [0-9]+/"width": 0/'
   start_managed "$work/narrow"
-  if [ -z "$mwid" ]; then
+  if [ -z "$wid" ]; then
     fail "width 0: the window did not appear: $(head -2 "$work/narrow/err")"
   else
-    geometry=$(xdotool getwindowgeometry "$mwid" | sed -n 's/.*Geometry: //p')
+    geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
     width=${geometry%x*}
     if [ -n "$width" ] && [ "$width" -ge 50 ] && [ "$width" -le 60 ]; then
       pass "width 0: the window opens $geometry"
@@ -180,7 +147,7 @@ if command -v openbox >/dev/null; then
       fail "width 0: window geometry '$geometry', wanted 50 wide"
     fi
   fi
-  close_managed
+  close_program
   [ "$rc" = 0 ] || fail "width 0: exit status $rc, wanted 0"
   stored=$(sed -nE 's/.*"width": ([0-9]+).*/\1/p' "$work/narrow/threat.conf")
   [ -n "$stored" ] && [ "$stored" -ge 50 ] || fail "width 0: threat.conf width is '$stored' after the run, wanted the window's width"
@@ -188,8 +155,8 @@ if command -v openbox >/dev/null; then
   kill "$wm" 2>/dev/null
 fi
 
-[ -s "$work/run.err" ] && echo "program stderr: $(head -5 "$work/run.err")"
-echo "program stdout (first lines):"; head -5 "$work/run.out"
+[ -s "$run/err" ] && echo "program stderr: $(head -5 "$run/err")"
+echo "program stdout (first lines):"; head -5 "$run/out"
 cp "$run/threat.conf" "$run/pilots.json" "$artifacts/" 2>/dev/null
 
 [ "$failures" = 0 ] && { echo "PASS"; exit 0; }
