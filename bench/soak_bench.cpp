@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -253,6 +254,43 @@ std::size_t resident_kb() {
     return 0;
 }
 
+// Where the resident pages are, from /proc/self/smaps: the main arena's brk heap, other
+// anonymous mappings (the other malloc arenas, large blocks, cached thread stacks) and
+// mapped files (code and data of the program and its libraries).
+struct ResidentParts {
+    std::size_t heap_kb = 0, anonymous_kb = 0, files_kb = 0;
+    std::size_t anonymous_maps = 0;
+};
+
+ResidentParts resident_parts() {
+    ResidentParts parts;
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    enum class Kind { heap, anonymous, file, other } kind = Kind::other;
+    while (std::getline(smaps, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17) {
+            // "start-end perms offset dev inode [path]": the path is the sixth field
+            std::size_t at = 0;
+            for (int field = 0; field < 5 && at != std::string::npos; ++field) {
+                at = line.find(' ', at);
+                if (at != std::string::npos) at = line.find_first_not_of(' ', at);
+            }
+            const std::string path = at == std::string::npos ? std::string() : line.substr(at);
+            kind = path.empty()                 ? Kind::anonymous
+                   : path == "[heap]"           ? Kind::heap
+                   : path[0] == '/'             ? Kind::file
+                                                : Kind::other;
+            if (kind == Kind::anonymous) ++parts.anonymous_maps;
+        } else if (line.rfind("Rss:", 0) == 0) {
+            const std::size_t kb = std::strtoull(line.c_str() + 4, nullptr, 10);
+            if (kind == Kind::heap) parts.heap_kb += kb;
+            if (kind == Kind::anonymous) parts.anonymous_kb += kb;
+            if (kind == Kind::file) parts.files_kb += kb;
+        }
+    }
+    return parts;
+}
+
 // Bytes malloc has handed out and not had back, over every arena: what the program holds,
 // whatever fragmentation adds to the resident figure.
 std::size_t heap_in_use_kb() {
@@ -275,6 +313,7 @@ struct Figures {
     std::size_t heap_kb = 0;
     std::size_t rss_kb = 0;          // as the process stands
     std::size_t rss_trimmed_kb = 0;  // after malloc_trim(0)
+    ResidentParts parts;             // after malloc_trim(0)
     std::size_t threads = 0;
     std::size_t descriptors = 0;
     FrameTimes frames;
@@ -371,6 +410,7 @@ public:
         f.rss_kb = resident_kb();
         malloc_trim(0);
         f.rss_trimmed_kb = resident_kb();
+        f.parts = resident_parts();
         f.store = board_.store.size();
         f.killmails = services_.killmails->size();
         f.corporations = board_.corporation_cache->read()->size();
@@ -507,10 +547,13 @@ int run(const Settings& s) {
                 break;
             }
             if (n % 100 == 0 || n == total) {
-                std::printf("paste %5llu/%llu %7.0f s  rss %7.1f MB  heap %7.1f MB  threads %3zu  fds %3zu  store %zu  "
+                const ResidentParts parts = resident_parts();
+                std::printf("paste %5llu/%llu %7.0f s  rss %7.1f MB (brk %.1f, anon %.1f in %zu, files %.1f)  "
+                            "heap %7.1f MB  threads %3zu  fds %3zu  store %zu  "
                             "killmails %zu  clock +%.1f h  diagnostics %llu\n",
                             static_cast<unsigned long long>(n), static_cast<unsigned long long>(total),
                             std::chrono::duration<double>(Clock::now() - t0).count(), mb(resident_kb()),
+                            mb(parts.heap_kb), mb(parts.anonymous_kb), parts.anonymous_maps, mb(parts.files_kb),
                             mb(heap_in_use_kb()), thread_count(), descriptor_count(), session.board().store.size(),
                             services.killmails->size(), static_cast<double>(clock_lead_s.load()) / 3600.0,
                             static_cast<unsigned long long>(diagnostic_lines.load()));
@@ -529,6 +572,11 @@ int run(const Settings& s) {
             print_row("heap in use (mallinfo2)", mb(idle_heap), mb(start.heap_kb), mb(end.heap_kb), "MB");
             print_row("resident memory", mb(idle_rss), mb(start.rss_kb), mb(end.rss_kb), "MB");
             print_row("resident after malloc_trim", mb(idle_rss), mb(start.rss_trimmed_kb), mb(end.rss_trimmed_kb), "MB");
+            print_row("  main heap", 0, mb(start.parts.heap_kb), mb(end.parts.heap_kb), "MB");
+            print_row("  other anonymous", 0, mb(start.parts.anonymous_kb), mb(end.parts.anonymous_kb), "MB");
+            print_row("  mapped files", 0, mb(start.parts.files_kb), mb(end.parts.files_kb), "MB");
+            print_row("  anonymous mappings", 0, static_cast<double>(start.parts.anonymous_maps),
+                      static_cast<double>(end.parts.anonymous_maps), "");
             print_row("threads", static_cast<double>(idle_threads), static_cast<double>(start.threads),
                       static_cast<double>(end.threads), "");
             print_row("open descriptors", static_cast<double>(idle_descriptors), static_cast<double>(start.descriptors),

@@ -8,8 +8,9 @@ program's own readers (vigilor-store-check) and checked:
     and cache entries of the previous round's files are still there;
   - every standing set more than five seconds before the kill survived it.
 At the end the faults stop, the program is started once more, every pilot ever pasted is
-pasted again, and after a normal close every pilot is complete; the stand-in's summary shows
-that ESI never answered 420 because of our own error answers.
+pasted again, and after a normal close every pilot is complete, every pilot refreshed since the
+faults stopped shows the ships it flies, and the stand-in's summary shows that ESI never
+answered 420 because of our own error answers.
 Usage: chaos_run.py [options] (see --help)"""
 import argparse
 import json
@@ -48,6 +49,11 @@ def note(message):
     print(message, flush=True)
 
 
+HULLS = (587, 621, 24702, 11176, 17738, 12005, 22456, 29984, 16227, 626)
+FIRST_ID = 2120000001
+QUIET = 6.0              # the lookups are idle once the stand-in's log is this still, seconds
+
+
 def generated_pilots(n):
     """The stand-in's generated data set (--generate N): name -> (corporation, alliance or None),
     as tools/standin/load.cpp builds it."""
@@ -58,6 +64,39 @@ def generated_pilots(n):
         alliance = None if c % 7 == 6 else f"Generated Alliance {c % alliances + 1:03d}"
         out[f"Pilot {i + 1:05d}"] = (f"Generated Corporation {c + 1:04d}", alliance)
     return out
+
+
+def generated_name(eve_id):
+    return f"Pilot {eve_id - FIRST_ID + 1:05d}"
+
+
+def generated_hulls(name):
+    """The ships a generated pilot flies in its kills."""
+    i = int(name.split()[1]) - 1
+    return {HULLS[(i + k * 3) % len(HULLS)] for k in range(3)}
+
+
+def asked_since(log, offset, what):
+    """Names of the pilots whose zKillboard `what` (stats, kills, losses) the stand-in's log
+    shows asked and answered 200 after byte `offset`."""
+    pattern = re.compile(rf" zkill \S+ GET /api/{what}/characterID/(\d+)/\S* 200 ")
+    with open(log, encoding="utf-8", errors="replace") as f:
+        f.seek(offset)
+        return {generated_name(int(m.group(1))) for m in pattern.finditer(f.read())}
+
+
+def wait_quiet(log, limit):
+    """Waits until the stand-in's log has not grown for QUIET seconds: the lookups are idle."""
+    deadline = time.monotonic() + limit
+    size, still_since = -1, time.monotonic()
+    while time.monotonic() < deadline:
+        now_size = os.path.getsize(log)
+        if now_size != size:
+            size, still_since = now_size, time.monotonic()
+        elif time.monotonic() - still_since >= QUIET:
+            return True
+        time.sleep(0.5)
+    return False
 
 
 class Run:
@@ -357,6 +396,8 @@ class Run:
         """Faults off, every pilot pasted again, a normal close: every pilot completes."""
         a = self.args
         os.kill(a.standin_pid, signal.SIGUSR1)
+        # The program is not running: every request from here on meets no fault.
+        calm_from = os.path.getsize(a.standin_log)
         note("faults stopped; pasting every pilot again")
         self.start()
         names = sorted(self.pasted)
@@ -372,6 +413,15 @@ class Run:
                 if attempt:
                     raise
                 note(str(e))
+        # The last step of a refresh, the kill list and its killmails, comes last in the
+        # queue: every pilot refreshed since the faults stopped must show the ships it flies.
+        # A pilot still fresh from a faulty round keeps what it had, as a failed lookup leaves it.
+        if not wait_quiet(a.standin_log, timeout):
+            fail(f"the lookups were still asking {timeout:.0f} s after the final paste")
+        refreshed = asked_since(a.standin_log, calm_from, "stats") & set(names)
+        with_ships = lambda p: bool(p.get("recent_ships")) or p.get("name") not in refreshed  # noqa: E731
+        self.calm()
+        self.app.wait_synced(sorted(refreshed), timeout=20, done=lambda p: done(p) and with_ships(p))
         self.app.shot("final")
         sh(a.wm_close, self.app.wid)
         try:
@@ -392,11 +442,30 @@ class Run:
             fail(f"{len(incomplete)} of {len(names)} pilots incomplete after the faults stopped: {incomplete[:10]}")
         else:
             note(f"all {len(names)} pilots complete after the faults stopped")
+        self.check_ships(refreshed, calm_from)
         wrong = [n for n in names if n in pilots and pilots[n]["corp_name"] != self.pool[n][0]]
         if wrong:
             fail(f"pilots with a wrong corporation: {wrong[:10]}")
         if snap["temporaries"]:
             fail(f"temporaries left after a normal close: {snap['temporaries']}")
+
+    def check_ships(self, refreshed, calm_from):
+        """Every pilot refreshed after the faults stopped shows ships, all of them hulls it flies."""
+        a = self.args
+        records = check_files.load_pilots(os.path.join(self.data, "pilots.json"))
+        kill_lists = asked_since(a.standin_log, calm_from, "kills")
+        empty = sorted(n for n in refreshed if not records.get(n, {}).get("recent_ships"))
+        if empty:
+            unasked = [n for n in empty if n not in kill_lists]
+            fail(f"{len(empty)} of {len(refreshed)} pilots refreshed after the faults stopped show no ships "
+                 f"({len(unasked)} of them without their kill list asked): {empty[:10]}")
+        strange = sorted(n for n in refreshed if n in records
+                         and {s["eve_id"] for s in records[n].get("recent_ships") or []} - generated_hulls(n))
+        if strange:
+            fail(f"pilots showing ships they never flew: {strange[:10]}")
+        if not empty and not strange:
+            note(f"all {len(refreshed)} pilots refreshed after the faults stopped show their ships "
+                 f"({len(kill_lists)} kill lists asked)")
 
 
 def main():
@@ -406,6 +475,7 @@ def main():
     p.add_argument("--kill-on-save", required=True)
     p.add_argument("--wm-close", required=True)
     p.add_argument("--standin-pid", type=int, required=True)
+    p.add_argument("--standin-log", required=True, help="the stand-in's request log (--log)")
     p.add_argument("--work", required=True)
     p.add_argument("--artifacts", required=True)
     p.add_argument("--seed", type=int, required=True)

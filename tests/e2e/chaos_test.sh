@@ -37,7 +37,7 @@ source "$here/../xvfb/xserver.sh"
 start_xserver 141 190 1280x720x24 "$run/xvfb.log"
 
 /usr/bin/python3 "$here/chaos_run.py" --vigilor "$vigilor" --store-check "$store_check" \
-  --kill-on-save "$kill_on_save" --wm-close "$wm_close" --standin-pid "$standin_pid" --work "$run" \
+  --kill-on-save "$kill_on_save" --wm-close "$wm_close" --standin-pid "$standin_pid" --standin-log "$run/standin.log" --work "$run" \
   --artifacts "$artifacts" --seed "$seed" --rounds "$rounds" --pool "$pool" \
   --min-local "$local_min" --max-local "$local_max" --save-wait "${VIGILOR_CHAOS_SAVE_WAIT:-8}"
 rc=$?
