@@ -15,7 +15,7 @@
 // are the program's alone.
 //
 // Usage: soak_bench [--pastes N] [--warmup N] [--pilots N] [--seed N] [--clock-step S]
-//                   [--speed-up F] [--frames N] [--tls]
+//                   [--speed-up F] [--frames N] [--killmails N] [--tls]
 // VIGILOR_SOAK_PASTES sets the number of pastes when --pastes is not given.
 #include <fcntl.h>
 #include <imgui.h>
@@ -68,6 +68,7 @@ struct Settings {
     std::uint64_t clock_step_s = 30;  // the wall clock's lead grows by this much each paste
     std::uint64_t speed_up = 50;      // the services' rates and the scheduler's spacing
     std::uint64_t frames = 300;       // timed frames of the 1,500-pilot table
+    std::uint64_t killmails = KILLMAIL_CACHE_ENTRIES;  // the killmail cache's capacity
     bool tls = false;
 };
 
@@ -78,7 +79,7 @@ bool parse(int argc, char** argv, Settings& s) {
         const std::string arg = argv[i];
         if (arg == "--help") {
             std::printf("soak_bench [--pastes N] [--warmup N] [--pilots N] [--seed N] [--clock-step S]\n"
-                        "           [--speed-up F] [--frames N] [--tls]\n"
+                        "           [--speed-up F] [--frames N] [--killmails N] [--tls]\n"
                         "  --pastes      pastes measured after the warm-up (VIGILOR_SOAK_PASTES; 3000)\n"
                         "  --warmup      pastes that fill the caches before the start figures (100)\n"
                         "  --pilots      pilots the stand-in generates, 1,500 or more (5000)\n"
@@ -86,6 +87,7 @@ bool parse(int argc, char** argv, Settings& s) {
                         "  --clock-step  seconds the wall clock gains with each paste (30)\n"
                         "  --speed-up    factor on the services' rates and the scheduler's spacing (50)\n"
                         "  --frames      frames timed over the 1,500-pilot table (300)\n"
+                        "  --killmails   the killmail cache's capacity (the program's)\n"
                         "  --tls         the stand-in over TLS instead of plain HTTP\n");
             std::exit(0);
         }
@@ -100,6 +102,7 @@ bool parse(int argc, char** argv, Settings& s) {
                                 : arg == "--clock-step" ? &s.clock_step_s
                                 : arg == "--speed-up"   ? &s.speed_up
                                 : arg == "--frames"     ? &s.frames
+                                : arg == "--killmails"  ? &s.killmails
                                                         : nullptr;
         if (!target || i + 1 >= argc) {
             std::fprintf(stderr, "unknown or incomplete option: %s\n", arg.c_str());
@@ -505,7 +508,7 @@ int run(const Settings& s) {
         services.jobs = pool;
         services.endpoints = ep;
         services.http = std::make_shared<ScheduledHttpClient>(std::make_shared<CurlHttpClient>(curl), ep, limits);
-        services.killmails = std::make_shared<KillmailCache>();
+        services.killmails = std::make_shared<KillmailCache>(s.killmails);
         Session session(services, pool, std::move(*board));
         session.frame();
 

@@ -1,38 +1,56 @@
 #include "killmail_cache.hpp"
 
 #include <algorithm>
-#include <functional>
+#include <string_view>
 #include <utility>
 
 namespace vigilor {
 
-std::size_t KillmailCache::KeyHash::operator()(const Key& key) const {
-    const std::size_t h = std::hash<std::string>{}(key.hash);
-    return h ^ (std::hash<uint64_t>{}(key.id) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+namespace {
+
+// Blocks up to this size come from the pool; a killmail with hundreds of attackers is
+// rare enough to go to the upstream resource directly.
+constexpr std::size_t LARGEST_POOLED_BLOCK = 4096;
+
+}  // namespace
+
+KillmailCache::State::State(std::size_t capacity, std::pmr::memory_resource* upstream)
+    : pool(std::pmr::pool_options{0, LARGEST_POOLED_BLOCK}, upstream), order(&pool), index(&pool) {
+    index.reserve(capacity + 1);  // one bucket array for the whole run
 }
 
-KillmailCache::KillmailCache(std::size_t capacity) : capacity_(std::max<std::size_t>(1, capacity)) {}
+KillmailCache::KillmailCache(std::size_t capacity, std::pmr::memory_resource* upstream)
+    : capacity_(std::max<std::size_t>(1, capacity)), state_(std::in_place, capacity_, upstream) {}
 
 std::optional<KillMail> KillmailCache::find(uint64_t killmail_id, const std::string& hash) {
     auto state = state_.write();  // a hit reorders the list
-    const auto it = state->index.find(Key{killmail_id, hash});
-    if (it == state->index.end()) return std::nullopt;
+    const auto it = state->index.find(killmail_id);
+    if (it == state->index.end() || std::string_view(it->second->hash) != hash) return std::nullopt;
     state->order.splice(state->order.begin(), state->order, it->second);
-    return it->second->mail;
+    const Entry& entry = *it->second;
+    KillMail mail;
+    mail.victim.items.assign(entry.items.begin(), entry.items.end());
+    mail.attackers.assign(entry.attackers.begin(), entry.attackers.end());
+    return mail;
 }
 
-void KillmailCache::insert(uint64_t killmail_id, const std::string& hash, KillMail mail) {
-    Key key{killmail_id, hash};
+void KillmailCache::insert(uint64_t killmail_id, const std::string& hash, const KillMail& mail) {
     auto state = state_.write();
-    if (const auto it = state->index.find(key); it != state->index.end()) {
-        it->second->mail = std::move(mail);
+    auto it = state->index.find(killmail_id);
+    if (it == state->index.end()) {
+        state->order.emplace_front();
+        it = state->index.emplace(killmail_id, state->order.begin()).first;
+    } else {
         state->order.splice(state->order.begin(), state->order, it->second);
-        return;
     }
-    state->order.push_front(Entry{key, std::move(mail)});
-    state->index.emplace(std::move(key), state->order.begin());
+    // The list's allocator hands the pool to the entry's strings and vectors.
+    Entry& entry = *it->second;
+    entry.id = killmail_id;
+    entry.hash.assign(hash);
+    entry.items.assign(mail.victim.items.begin(), mail.victim.items.end());
+    entry.attackers.assign(mail.attackers.begin(), mail.attackers.end());
     if (state->order.size() > capacity_) {
-        state->index.erase(state->order.back().key);
+        state->index.erase(state->order.back().id);
         state->order.pop_back();
     }
 }

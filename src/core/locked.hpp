@@ -37,6 +37,9 @@ public:
 
     Locked() = default;
     explicit Locked(T value) : value_(std::move(value)) {}
+    // The value built in place, for values that cannot move.
+    template <class... Args>
+    explicit Locked(std::in_place_t, Args&&... args) : value_(std::forward<Args>(args)...) {}
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
 

@@ -1,6 +1,8 @@
-// The killmails kept during a run: keyed by id and hash, bounded, least recently used out first.
+// The killmails kept during a run: keyed by id and hash, bounded, least recently used out
+// first, in memory of their own that turnover does not grow.
 #include <gtest/gtest.h>
 
+#include <memory_resource>
 #include <thread>
 #include <vector>
 
@@ -55,6 +57,60 @@ TEST(KillmailCache, ManyThreadsStayWithinTheBound) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(cache.size(), 100u);
+}
+
+// Counts what the cache holds from its upstream resource.
+class CountingResource final : public std::pmr::memory_resource {
+public:
+    std::size_t held = 0, peak = 0;
+
+private:
+    void* do_allocate(std::size_t bytes, std::size_t align) override {
+        held += bytes;
+        peak = std::max(peak, held);
+        return std::pmr::new_delete_resource()->allocate(bytes, align);
+    }
+    void do_deallocate(void* p, std::size_t bytes, std::size_t align) override {
+        held -= bytes;
+        std::pmr::new_delete_resource()->deallocate(p, bytes, align);
+    }
+    bool do_is_equal(const memory_resource& other) const noexcept override { return this == &other; }
+};
+
+// A killmail of a shape that varies with its id: a few attackers, some items.
+KillMail shaped_mail(uint64_t id) {
+    KillMail m;
+    for (uint64_t i = 0; i < id % 5; ++i) m.victim.items.push_back({id + i});
+    for (uint64_t i = 0; i <= id % 9; ++i) m.attackers.push_back({id + i, 587});
+    return m;
+}
+
+TEST(KillmailCache, TurningOverManyTimesTakesNoMoreMemory) {
+    CountingResource upstream;
+    {
+        constexpr std::size_t capacity = 2000;
+        KillmailCache cache(capacity, &upstream);
+        const std::string hash(40, 'a');
+        uint64_t id = 0;
+        const auto turn_over_until = [&](uint64_t end) {
+            for (; id < end; ++id) {
+                cache.insert(id, hash, shaped_mail(id));
+                if (id % 3 == 0 && id >= capacity) {
+                    ASSERT_TRUE(cache.find(id - capacity / 2, hash));  // hits reorder the list
+                }
+            }
+        };
+        turn_over_until(4 * capacity);
+        const std::size_t settled = upstream.held;
+        turn_over_until(40 * capacity);
+        EXPECT_EQ(cache.size(), capacity);
+        EXPECT_EQ(upstream.held, settled);
+        const auto found = cache.find(id - 1, hash);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->attackers.size(), shaped_mail(id - 1).attackers.size());
+        EXPECT_EQ(found->victim.items.size(), shaped_mail(id - 1).victim.items.size());
+    }
+    EXPECT_EQ(upstream.held, 0u);  // all handed back with the cache
 }
 
 }  // namespace
