@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "affiliation.hpp"
 #include "api.hpp"
@@ -124,6 +127,21 @@ void name_ships_90_days(const PilotHandle& pilot, Locked<ShipMap>& ships) {
     }
 }
 
+// A pilot's list takes the new values into the storage it already has, when that is large
+// enough: a pilot lives for the whole run and is refreshed again and again, and its lists
+// should stay where they are rather than move each time to memory a refresh took among its
+// short-lived answers.
+template <class T>
+void assign_in_place(std::vector<T>& list, const std::vector<T>& values) {
+    list.assign(values.begin(), values.end());
+}
+
+template <class T>
+void assign_in_place(std::optional<std::vector<T>>& list, std::optional<std::vector<T>> values) {
+    if (list && values) assign_in_place(*list, *values);
+    else list = std::move(values);
+}
+
 std::optional<std::vector<RecentShip>> ships_with_id_names(std::optional<std::vector<RecentShip>> ships) {
     if (ships)
         for (RecentShip& s : *ships)
@@ -182,7 +200,7 @@ bool refresh_statistics(HttpClient& http, const Endpoints& ep, const PilotHandle
         p->bait = stats->bait;
         p->ganker_count = stats->gankerCount;
         p->awox_count = stats->awoxCount;
-        p->ships_90_days = ships_with_id_names(std::move(stats->recentShips));
+        assign_in_place(p->ships_90_days, ships_with_id_names(std::move(stats->recentShips)));
         p->sec_status = stats->info.secStatus;
         need_corp = !p->corp_name.has_value();
         need_alliance = !p->alliance_name.has_value();
@@ -215,7 +233,7 @@ void refresh_recent(HttpClient& http, const Endpoints& ep, const PilotHandle& pi
         for (const auto& attacker : mail.attackers)
             if (attacker.character_id == eve_id && attacker.ship_type_id)
                 recent.push_back(ship_named(http, ep, *ships, *attacker.ship_type_id, memory));
-    pilot->write()->recent_ships = std::move(recent);
+    assign_in_place(pilot->write()->recent_ships, recent);
     name_ships_90_days(pilot, *ships);
     pilots_changed->store(true);
 }
