@@ -49,6 +49,7 @@
 #include "gui/app.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/job_pool.hpp"
+#include "platform/memory.hpp"
 #include "platform/scheduler.hpp"
 #include "server.hpp"
 
@@ -209,7 +210,10 @@ void count_diagnostic(std::string_view) { diagnostic_lines.fetch_add(1, std::mem
 // soak can tell when a paste's work has drained.
 class DrainingPool final : public JobRunner {
 public:
-    DrainingPool() : pool_(std::make_shared<JobPool>()) {}
+    // As the program builds its pool.
+    DrainingPool()
+        : pool_(std::make_shared<JobPool>(JobPool::DEFAULT_MAX_THREADS, JobPool::DEFAULT_IDLE_LINGER,
+                                          release_free_memory)) {}
     void submit(std::function<void()> job) override {
         {
             std::lock_guard lock(mutex_);

@@ -12,6 +12,7 @@
 #include "platform/curl_http.hpp"
 #include "platform/ico.hpp"
 #include "platform/job_pool.hpp"
+#include "platform/memory.hpp"
 #include "platform/opener.hpp"
 #include "platform/scheduler.hpp"
 #include "platform/stop_signals.hpp"
@@ -28,7 +29,10 @@ namespace {
 // kept for the whole run.
 LookupServices make_services() {
     LookupServices services;
-    services.jobs = std::make_shared<JobPool>();  // blocking pool, at most 512 jobs at once
+    // The blocking pool, at most 512 jobs at once; when a paste's lookups are all done, the
+    // memory they used goes back to the system.
+    services.jobs = std::make_shared<JobPool>(JobPool::DEFAULT_MAX_THREADS, JobPool::DEFAULT_IDLE_LINGER,
+                                              release_free_memory);
     services.endpoints = default_endpoints();
     CurlHttpOptions curl;
     curl.follow_redirects = false;

@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <pthread.h>
 
@@ -15,6 +16,7 @@ struct JobPool::State {
     std::deque<std::function<void()>> queue;
     std::size_t max_threads = 0;
     std::chrono::milliseconds idle_linger{};
+    std::function<void()> when_idle;
     std::size_t threads = 0;
     std::size_t idle = 0;
     bool closed = false;
@@ -37,16 +39,23 @@ void run_worker(std::shared_ptr<JobPool::State> state) {
         job();
         job = nullptr;  // whatever the job captured goes before the lock is taken again
         lock.lock();
+        // The last running job, with none waiting: the pool falls idle.
+        if (state->when_idle && state->queue.empty() && state->threads - state->idle == 1) {
+            lock.unlock();
+            state->when_idle();
+            lock.lock();
+        }
     }
     --state->threads;
 }
 
 }  // namespace
 
-JobPool::JobPool(std::size_t max_threads, std::chrono::milliseconds idle_linger)
+JobPool::JobPool(std::size_t max_threads, std::chrono::milliseconds idle_linger, std::function<void()> when_idle)
     : state_(std::make_shared<State>()) {
     state_->max_threads = max_threads == 0 ? 1 : max_threads;
     state_->idle_linger = idle_linger;
+    state_->when_idle = std::move(when_idle);
 }
 
 JobPool::~JobPool() {

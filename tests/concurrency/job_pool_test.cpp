@@ -1,4 +1,5 @@
-// The blocking job pool: limit, order, lazily started named threads, no waiting at destruction.
+// The blocking job pool: limit, order, lazily started named threads, the hook run when it
+// falls idle, no waiting at destruction.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -128,6 +129,35 @@ TEST(JobPool, ThreadsStartAsNeededAreNamedAndIdleOnesEnd) {
     EXPECT_EQ(pool.threads(), 1u);
     for (int i = 0; i < 400 && pool.threads() > 0; ++i) std::this_thread::sleep_for(5ms);
     EXPECT_EQ(pool.threads(), 0u);
+}
+
+TEST(JobPool, FallingIdleRunsTheHookOnceAfterTheLastJob) {
+    auto gate = std::make_shared<Gate>();
+    auto finished = std::make_shared<Counter>();
+    auto idle = std::make_shared<Counter>();
+    std::atomic<std::size_t> finished_before_hook{0};
+    JobPool pool(4, 10s, [&finished_before_hook, finished, idle] {
+        {
+            std::lock_guard lock(finished->mutex);
+            finished_before_hook = finished->count;
+        }
+        idle->add();
+    });
+    for (int i = 0; i < 10; ++i)  // four run, six wait their turn
+        pool.submit([gate, finished] {
+            gate->pass();
+            finished->add();
+        });
+    ASSERT_TRUE(gate->wait_for_waiting(4));
+    gate->release();
+    ASSERT_TRUE(finished->wait_for(10));
+    ASSERT_TRUE(idle->wait_for(1));
+    EXPECT_EQ(finished_before_hook, 10u);
+    pool.submit([finished] { finished->add(); });  // idle again after one more job
+    ASSERT_TRUE(idle->wait_for(2));
+    std::this_thread::sleep_for(50ms);
+    std::lock_guard lock(idle->mutex);
+    EXPECT_EQ(idle->count, 2u);
 }
 
 TEST(JobPool, DestroyingThePoolDoesNotWaitForRunningJobs) {
