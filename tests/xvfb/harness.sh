@@ -40,3 +40,44 @@ close_program() {
     sleep 0.1
   done
 }
+
+harness_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# table_rows: the rows the table of window `wid` shows now, read from a screenshot.
+table_rows() {
+  /usr/bin/python3 - "$harness_dir/../e2e" "$wid" <<'PY'
+import subprocess, sys
+sys.path.insert(0, sys.argv[1])
+import screen
+geo = dict(f.split("=") for f in subprocess.run(["xdotool", "getwindowgeometry", "--shell", sys.argv[2]],
+                                                capture_output=True, text=True, check=True).stdout.split())
+shot = screen.Shot((int(geo["X"]), int(geo["Y"]), int(geo["WIDTH"]), int(geo["HEIGHT"])))
+print(len(screen.row_bands(shot, 32)))  # below the toolbar and the header
+PY
+}
+
+# paste_file FILE ROWS: puts FILE on the clipboard and pastes it into window `wid` until its
+# table shows ROWS rows; up to three tries. Ctrl is held across frames, as a hand does it:
+# a quick chord can fall between two frames of a busy program. Returns 1 when the rows
+# never showed.
+paste_file() {
+  xclip -selection clipboard -quiet -i "$1" >/dev/null 2>&1 &
+  local clip=$! shown=1
+  pids+=($clip)
+  for _ in $(seq 50); do  # until xclip owns the clipboard
+    [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$(cat "$1")" ] && break
+    sleep 0.1
+  done
+  xdotool mousemove --window "$wid" 300 120
+  sleep 0.3
+  for _ in 1 2 3; do
+    xdotool keydown ctrl; sleep 0.1; xdotool key v; sleep 0.1; xdotool keyup ctrl
+    for _ in $(seq 20); do
+      [ "$(table_rows 2>/dev/null)" = "$2" ] && { shown=0; break 2; }
+      sleep 0.3
+    done
+    echo "note: the paste did not show $2 rows; again"
+  done
+  kill "$clip" 2>/dev/null
+  return $shown
+}

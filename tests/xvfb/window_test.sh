@@ -14,7 +14,7 @@
 set -u
 vigilor=$(realpath "$1"); wm_close=$(realpath "$2"); artifacts=$3
 mkdir -p "$artifacts"
-for tool in Xvfb xcompmgr xdotool xclip import xdpyinfo; do
+for tool in Xvfb xcompmgr xdotool xclip import xdpyinfo python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
 isolate=(unshare -rn)
@@ -64,14 +64,7 @@ timeout 10 xprop -id "$wid" WM_NORMAL_HINTS | grep -q 'minimum size: 50 by 100' 
 timeout 10 xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 window icon"
 
 printf 'Alpha One\r\nBravo-Two\r\nCharlie D'"'"'Three\r\n' >"$work/local.txt"
-xclip -selection clipboard -quiet -i "$work/local.txt" >/dev/null 2>&1 &
-clip=$!
-pids+=($clip)
-sleep 0.3
-xdotool mousemove --window "$wid" 300 120
-sleep 0.3
-xdotool key --clearmodifiers ctrl+v
-sleep 2
+paste_file "$work/local.txt" 3 || fail "the pasted Local did not show three rows"
 timeout 20 import -window root "$artifacts/window.png" 2>/dev/null || fail "screenshot failed"
 timeout 20 import -window "$wid" "$artifacts/window-only.png" 2>/dev/null
 # Under the compositor the grey root shows through the panels: an opaque window would
@@ -85,7 +78,6 @@ fi
 
 close_program
 [ "$rc" = 0 ] || fail "close: exit status $rc, wanted 0"
-kill "$clip" 2>/dev/null
 
 for name in "Alpha One" "Bravo-Two" "Charlie D'Three"; do
   grep -qF "\"$name\"" "$run/pilots.json" 2>/dev/null || fail "pilots.json lacks $name"
