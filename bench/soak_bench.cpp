@@ -461,6 +461,7 @@ void print_row(const char* name, double idle, double start, double end, const ch
 }
 
 int run(const Settings& s) {
+    settle_allocator();  // as the program starts
     std::printf("soak: seed %llu, %llu pastes of 50 to 1,500 names after a warm-up of %llu, %llu pilots, "
                 "clock +%llu s a paste, rates x%llu, %s\n",
                 static_cast<unsigned long long>(s.seed), static_cast<unsigned long long>(s.pastes),

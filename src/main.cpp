@@ -54,6 +54,7 @@ void save_before_the_end() {
 }  // namespace
 
 int main() {
+    settle_allocator();
     catch_stop_signals();
     LookupServices services = make_services();
 
