@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/board.hpp"
+#include "core/board/board.hpp"
 
 namespace vigilor {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/board.hpp"
+#include "core/board/board.hpp"
 #include "gui/table.hpp"
 #include "gui/view.hpp"
 

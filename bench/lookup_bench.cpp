@@ -21,8 +21,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "core/dispatch.hpp"
-#include "core/killmail_cache.hpp"
+#include "core/lookup/dispatch.hpp"
+#include "core/lookup/killmail_cache.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/job_pool.hpp"
 #include "platform/scheduler.hpp"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/recognise.hpp"
+#include "core/paste/recognise.hpp"
 
 namespace vigilor {
 namespace {

@@ -42,10 +42,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/board.hpp"
-#include "core/diagnostics.hpp"
-#include "core/killmail_cache.hpp"
-#include "core/timestamp.hpp"
+#include "core/board/board.hpp"
+#include "core/records/diagnostics.hpp"
+#include "core/lookup/killmail_cache.hpp"
+#include "core/records/timestamp.hpp"
 #include "gui/app.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/job_pool.hpp"

@@ -19,10 +19,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "core/atomic_file.hpp"
-#include "core/json_read.hpp"
-#include "core/pilot_read.hpp"
-#include "core/store_files.hpp"
+#include "core/store/atomic_file.hpp"
+#include "core/lookup/json_read.hpp"
+#include "core/store/pilot_read.hpp"
+#include "core/store/store_files.hpp"
 
 using namespace vigilor;
 

@@ -1,5 +1,5 @@
 // Fuzzes the reader of ESI's affiliation answer (corporation and alliance of many characters).
-#include "core/api.hpp"
+#include "core/lookup/api.hpp"
 #include "fuzz_common.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

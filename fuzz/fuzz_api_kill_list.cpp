@@ -1,6 +1,6 @@
 // Fuzzes the reader of zKillboard's kill and loss lists, with and without the whole killmail
 // embedded in each entry (the seeds hold both forms).
-#include "core/api.hpp"
+#include "core/lookup/api.hpp"
 #include "fuzz_common.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

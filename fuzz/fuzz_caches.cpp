@@ -1,5 +1,5 @@
 // Fuzzes the readers of the id-to-name caches (ship_map.dat and the ticker maps).
-#include "core/store_files.hpp"
+#include "core/store/store_files.hpp"
 #include "fuzz_common.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

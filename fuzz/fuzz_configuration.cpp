@@ -1,5 +1,5 @@
 // Fuzzes the reader of "threat.conf".
-#include "core/configuration.hpp"
+#include "core/store/configuration_file.hpp"
 #include "fuzz_common.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,8 +2,8 @@
 // names only pilots of the store, under their own names, and the store only grows.
 #include <string_view>
 
-#include "core/diagnostics.hpp"
-#include "core/recognise.hpp"
+#include "core/records/diagnostics.hpp"
+#include "core/paste/recognise.hpp"
 #include "fuzz_common.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,8 +2,8 @@
 // only what the pull reader reads, and the same pilots.
 #include <vector>
 
-#include "core/pilot_read.hpp"
-#include "core/store_files.hpp"
+#include "core/store/pilot_read.hpp"
+#include "core/store/store_files.hpp"
 #include "fuzz_common.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,5 +1,5 @@
 // Fuzzes the reader of "standings.json".
-#include "core/store_files.hpp"
+#include "core/store/store_files.hpp"
 #include "fuzz_common.hpp"
 
 namespace {

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/board.hpp"
-#include "core/endpoints.hpp"
-#include "core/killmail_cache.hpp"
+#include "core/board/autosave.hpp"
+#include "core/board/board.hpp"
+#include "core/lookup/endpoints.hpp"
+#include "core/lookup/killmail_cache.hpp"
 #include "gui/app.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/ico.hpp"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/cells.hpp"
-#include "core/toolbar_model.hpp"
+#include "core/view/cells.hpp"
+#include "core/view/toolbar_model.hpp"
 #include "palette.hpp"
 #include "view.hpp"
 #include "widgets.hpp"

@@ -4,7 +4,8 @@
 
 #include <imgui.h>
 
-#include "core/autosave.hpp"
+#include "core/board/autosave.hpp"
+#include "core/lookup/refresh_claims.hpp"
 #include "palette.hpp"
 #include "table.hpp"
 
@@ -97,7 +98,7 @@ void board_update(ThreatBoard& board, const ViewContext& view, const LookupServi
     if (auto text = take_paste()) handle_paste(board, *text, services);
     rebuild_display_list(board);
     board.statistics_waiting =
-        services.memory ? waiting_for_statistics(board.display_list, *services.memory, Timestamp::now()) : 0;
+        services.memory ? waiting_for_statistics(board.display_list, services.memory->refreshes, Timestamp::now()) : 0;
     const TableSurvey survey = survey_table(board, view);  // counts the hidden rows the toolbar shows
     float top = toolbar_panel(board, view, display);
     top += strip_panel(board, view, display, top);

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/board.hpp"
-#include "core/dispatch.hpp"
+#include "core/board/board.hpp"
+#include "core/lookup/dispatch.hpp"
 #include "view.hpp"
 
 namespace vigilor {

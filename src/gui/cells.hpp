@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "core/cells.hpp"
-#include "core/table_model.hpp"
+#include "core/view/cells.hpp"
+#include "core/view/table_model.hpp"
 #include "view.hpp"
 
 namespace vigilor {

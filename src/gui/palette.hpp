@@ -2,8 +2,8 @@
 // Colours of the window, named by their role. The row and cell colours come from the core.
 #include <imgui.h>
 
-#include "core/cells.hpp"
-#include "core/colour.hpp"
+#include "core/view/cells.hpp"
+#include "core/records/colour.hpp"
 
 namespace vigilor::palette {
 

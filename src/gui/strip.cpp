@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cells.hpp"
-#include "core/local_strip.hpp"
+#include "core/view/local_strip.hpp"
 #include "palette.hpp"
 #include "view.hpp"
 #include "widgets.hpp"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/table_model.hpp"
+#include "core/view/table_model.hpp"
 #include "palette.hpp"
 #include "widgets.hpp"
 

@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "core/cells.hpp"
-#include "core/save_state.hpp"
-#include "core/toolbar_model.hpp"
+#include "core/board/autosave.hpp"
+#include "core/board/board.hpp"
+#include "core/view/cells.hpp"
+#include "core/store/save_state.hpp"
+#include "core/view/toolbar_model.hpp"
 #include "palette.hpp"
 #include "view.hpp"
 #include "widgets.hpp"
@@ -74,7 +76,7 @@ void config_popup(ThreatBoard& board, const ViewContext& view) {
 
 // "▲ N arrived" and "▼ M left"; hovering the departures lists who left.
 void arrivals(const ThreatBoard& board, const ViewContext& view) {
-    const auto counts = arrival_counts(board);
+    const auto counts = arrival_counts(board.arrivals);
     if (!counts) return;
     ImGui::SameLine();
     widgets::label((*counts)[0].text, (*counts)[0].colour);
@@ -85,7 +87,7 @@ void arrivals(const ThreatBoard& board, const ViewContext& view) {
     if (board.arrivals.departed.empty() || !widgets::begin_tooltip(view, palette::light_grey)) return;
     widgets::label(DEPARTURES_HEADING, palette::light_grey, view.fonts.strong);
     ImGui::Separator();
-    for (const ToolbarLabel& line : departure_lines(board)) widgets::label(line.text, line.colour);
+    for (const ToolbarLabel& line : departure_lines(board.arrivals)) widgets::label(line.text, line.colour);
     widgets::end_tooltip();
 }
 
@@ -114,7 +116,7 @@ void draw_toolbar(ThreatBoard& board, const ViewContext& view) {
 
     ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x + 4.0f * view.scale);
     bool first = true;
-    for (const ToolbarLabel& count : toolbar_counts(board)) {
+    for (const ToolbarLabel& count : toolbar_counts(table_counts(board))) {
         if (!first) ImGui::SameLine();
         first = false;
         widgets::label(count.text, count.colour);

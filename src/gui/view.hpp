@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "core/board.hpp"
+#include "core/board/board.hpp"
 #include "platform/shell/fonts.hpp"
 
 namespace vigilor {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/cells.hpp"
+#include "core/view/cells.hpp"
 #include "view.hpp"
 
 namespace vigilor::widgets {

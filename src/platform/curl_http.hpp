@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/http.hpp"
+#include "core/lookup/http.hpp"
 
 namespace vigilor {
 

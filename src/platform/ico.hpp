@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/result.hpp"
+#include "core/records/result.hpp"
 
 namespace vigilor {
 

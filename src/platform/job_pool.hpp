@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/jobs.hpp"
+#include "core/records/jobs.hpp"
 
 namespace vigilor {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/lookup_services.hpp"
-#include "core/http.hpp"
+#include "core/lookup/lookup_services.hpp"
+#include "core/lookup/http.hpp"
 #include "scheduler_clock.hpp"
 #include "scheduler_lane.hpp"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dispatch.hpp"
+#include "core/lookup/dispatch.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/job_pool.hpp"
 #include "platform/scheduler.hpp"

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/diagnostics.hpp"
-#include "core/dispatch.hpp"
-#include "core/killmail_cache.hpp"
+#include "core/records/diagnostics.hpp"
+#include "core/lookup/dispatch.hpp"
+#include "core/lookup/killmail_cache.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/job_pool.hpp"
 #include "platform/scheduler.hpp"

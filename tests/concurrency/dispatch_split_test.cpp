@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dispatch.hpp"
+#include "core/lookup/dispatch.hpp"
 #include "support/fake_http.hpp"
 
 namespace vigilor {

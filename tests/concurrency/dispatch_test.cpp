@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dispatch.hpp"
-#include "core/refresh.hpp"
+#include "core/lookup/dispatch.hpp"
+#include "core/lookup/refresh.hpp"
 #include "platform/job_pool.hpp"
 #include "support/counting_runner.hpp"
 #include "support/fake_http.hpp"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/refresh_line.hpp"
+#include "core/lookup/refresh_line.hpp"
 #include "platform/scheduler_lane.hpp"
 
 namespace vigilor {

@@ -18,9 +18,9 @@
 #include <vector>
 #include <unistd.h>
 
-#include "core/board.hpp"
-#include "core/dispatch.hpp"
-#include "core/killmail_cache.hpp"
+#include "core/board/board.hpp"
+#include "core/lookup/dispatch.hpp"
+#include "core/lookup/killmail_cache.hpp"
 #include "gui/app.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/job_pool.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/board.hpp"
+#include "core/board/board.hpp"
 #include "gui/table.hpp"
 #include "gui/view.hpp"
 

@@ -2,8 +2,8 @@
 // shows one group alone, "+N more" when the line is full, the pilots waiting for statistics.
 #include <gtest/gtest.h>
 
-#include "core/board.hpp"
-#include "core/local_strip.hpp"
+#include "core/board/board.hpp"
+#include "core/view/local_strip.hpp"
 #include "headless.hpp"
 
 namespace vigilor {

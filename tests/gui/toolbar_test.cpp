@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "core/board.hpp"
-#include "core/cells.hpp"
+#include "core/board/board.hpp"
+#include "core/view/cells.hpp"
 #include "headless.hpp"
 
 namespace vigilor {

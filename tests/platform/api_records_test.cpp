@@ -1,7 +1,7 @@
 // Reading the services' answers into their records.
 #include <gtest/gtest.h>
 
-#include "core/api.hpp"
+#include "core/lookup/api.hpp"
 #include "support/fake_http.hpp"
 
 namespace vigilor {

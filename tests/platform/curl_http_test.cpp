@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "core/api.hpp"
+#include "core/lookup/api.hpp"
 #include "platform/curl_http.hpp"
 #include "support/stand_in.hpp"
 #include "support/test_ca.hpp"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/api.hpp"
+#include "core/lookup/api.hpp"
 #include "gzip_bomb.hpp"
 #include "platform/curl_http.hpp"
 #include "support/stand_in.hpp"

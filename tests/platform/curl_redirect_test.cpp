@@ -2,7 +2,7 @@
 // front of it follows the statistics redirect as a request of its own.
 #include <gtest/gtest.h>
 
-#include "core/api.hpp"
+#include "core/lookup/api.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/scheduler.hpp"
 #include "support/stand_in.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/endpoints.hpp"
+#include "core/lookup/endpoints.hpp"
 
 namespace vigilor {
 namespace {

@@ -2,9 +2,9 @@
 // embedded it, else from the killmails kept during the run, else from ESI.
 #include <gtest/gtest.h>
 
-#include "core/api.hpp"
-#include "core/killmail_cache.hpp"
-#include "core/refresh.hpp"
+#include "core/lookup/api.hpp"
+#include "core/lookup/killmail_cache.hpp"
+#include "core/lookup/refresh.hpp"
 #include "support/fake_http.hpp"
 
 namespace vigilor {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/refresh.hpp"
+#include "core/lookup/refresh.hpp"
 #include "support/fake_http.hpp"
 
 namespace vigilor {
@@ -234,7 +234,7 @@ TEST(Refresh, NamesFollowAChangeOfCorporationOrAlliance) {
 TEST(Refresh, AffiliationLearnedThisRunWinsOverTheStatistics) {
     World w;
     LookupMemory memory;
-    memory.remember_affiliation(ID, Affiliation{98000003, 0});
+    memory.affiliations.remember(ID, Affiliation{98000003, 0});
     {
         auto p = w.pilot->write();
         p->corp_id = 98000003;
@@ -268,7 +268,7 @@ TEST(Refresh, UnnamedShipTypeIsAskedOncePerRun) {
 TEST(Refresh, DirectStatisticsFormFallsBackToTheRoute) {
     World w;
     LookupMemory memory;
-    memory.settle_statistics(LookupMemory::StatisticsRoute::Direct);
+    memory.statistics.settle(StatisticsRoute::Direct);
     CaptureStdout();
     EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
     EXPECT_EQ(GetCapturedStdout(), "");
@@ -276,7 +276,7 @@ TEST(Refresh, DirectStatisticsFormFallsBackToTheRoute) {
     ASSERT_GE(urls.size(), 2u);
     EXPECT_EQ(urls[0], STATS + "kills/");
     EXPECT_EQ(urls[1], STATS);
-    EXPECT_EQ(memory.statistics_route(), LookupMemory::StatisticsRoute::Route);
+    EXPECT_EQ(memory.statistics.current(), StatisticsRoute::Route);
     EXPECT_EQ(w.now().kills, 10u);
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/jobs.hpp"
+#include "core/records/jobs.hpp"
 
 namespace vigilor::testing {
 

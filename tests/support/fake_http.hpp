@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/http.hpp"
+#include "core/lookup/http.hpp"
 
 namespace vigilor::testing {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/result.hpp"
+#include "core/records/result.hpp"
 
 namespace vigilor::standin {
 

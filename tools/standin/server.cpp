@@ -17,7 +17,7 @@
 #include <openssl/ssl.h>
 
 #include "chaos.hpp"
-#include "core/locked.hpp"
+#include "core/records/locked.hpp"
 #include "gzip_bomb.hpp"
 #include "routes.hpp"
 #include "rules.hpp"

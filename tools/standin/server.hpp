@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/result.hpp"
+#include "core/records/result.hpp"
 #include "dataset.hpp"
 
 namespace vigilor::standin {

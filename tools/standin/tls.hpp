@@ -7,7 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-#include "core/result.hpp"
+#include "core/records/result.hpp"
 
 namespace vigilor::standin {
 

@@ -15,9 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/atomic_file.hpp"
-#include "core/configuration.hpp"
-#include "core/store_files.hpp"
+#include "core/store/atomic_file.hpp"
+#include "core/store/configuration_file.hpp"
+#include "core/store/store_files.hpp"
 
 using namespace vigilor;
 using Json = nlohmann::json;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/colour.hpp"
-#include "core/result.hpp"
+#include "core/records/colour.hpp"
+#include "core/records/result.hpp"
 #include "platform/shell/fonts.hpp"
 #include "platform/ico.hpp"
 

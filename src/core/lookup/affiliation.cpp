@@ -1,0 +1,88 @@
+#include "core/lookup/affiliation.hpp"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace vigilor {
+namespace {
+
+bool refused(const ApiError& error) {
+    // 420 and 429 are the service's limits, not a verdict on the ids.
+    return error.status >= 400 && error.status < 500 && error.status != 420 && error.status != 429;
+}
+
+void ask_batch(HttpClient& http, const Endpoints& ep, std::vector<uint64_t> ids, int& refusals_left,
+               std::vector<AffiliationEntry>& out) {
+    if (ids.empty() || refusals_left <= 0) return;
+    auto answer = fetch_affiliations(http, ep, ids);
+    if (answer) {
+        for (auto& entry : *answer) out.push_back(entry);
+        return;
+    }
+    if (!refused(answer.error())) return;
+    --refusals_left;
+    if (ids.size() == 1) return;  // this id is not a character
+    const auto middle = ids.begin() + static_cast<std::ptrdiff_t>(ids.size() / 2);
+    std::vector<uint64_t> second(middle, ids.end());
+    ids.erase(middle, ids.end());
+    ask_batch(http, ep, std::move(ids), refusals_left, out);
+    ask_batch(http, ep, std::move(second), refusals_left, out);
+}
+
+}  // namespace
+
+bool apply_affiliation(Pilot& pilot, uint64_t corporation_id, uint64_t alliance_id) {
+    bool changed = false;
+    if (pilot.corp_id != corporation_id) {
+        pilot.corp_id = corporation_id;
+        pilot.corp_name.reset();
+        pilot.corp_ticker.reset();
+        changed = true;
+    }
+    if (pilot.alliance_id != alliance_id || (alliance_id == 0 && (pilot.alliance_name || pilot.alliance_ticker))) {
+        pilot.alliance_id = alliance_id;
+        pilot.alliance_name.reset();
+        pilot.alliance_ticker.reset();
+        changed = true;
+    }
+    return changed;
+}
+
+std::vector<AffiliationEntry> ask_affiliations(HttpClient& http, const Endpoints& ep,
+                                               const std::vector<uint64_t>& character_ids) {
+    std::vector<AffiliationEntry> out;
+    int refusals_left = AFFILIATION_REFUSALS;
+    for (std::size_t start = 0; start < character_ids.size(); start += AFFILIATIONS_PER_REQUEST) {
+        const std::size_t end = std::min(character_ids.size(), start + AFFILIATIONS_PER_REQUEST);
+        ask_batch(http, ep,
+                  std::vector<uint64_t>(character_ids.begin() + static_cast<std::ptrdiff_t>(start),
+                                        character_ids.begin() + static_cast<std::ptrdiff_t>(end)),
+                  refusals_left, out);
+    }
+    return out;
+}
+
+void learn_affiliations(const LookupServices& services, const std::vector<PilotHandle>& ready,
+                        const ChangedFlag& pilots_changed) {
+    AffiliationMemory& learned = services.memory->affiliations;
+    std::map<uint64_t, std::vector<PilotHandle>> by_id;
+    for (const auto& handle : ready) {
+        const uint64_t id = handle->read()->eve_id;
+        if (!learned.fresh(id)) by_id[id].push_back(handle);
+    }
+    if (by_id.empty()) return;
+    std::vector<uint64_t> ids;
+    for (const auto& entry : by_id) ids.push_back(entry.first);
+    for (const auto& entry : ask_affiliations(*services.http, services.endpoints, ids)) {
+        auto found = by_id.find(entry.character_id);
+        if (found == by_id.end()) continue;
+        const Affiliation affiliation{entry.corporation_id, entry.alliance_id.value_or(0)};
+        learned.remember(entry.character_id, affiliation);
+        for (const auto& pilot : found->second)
+            apply_affiliation(*pilot->write(), affiliation.corporation_id, affiliation.alliance_id);
+    }
+    pilots_changed->store(true);
+}
+
+}  // namespace vigilor

@@ -1,0 +1,24 @@
+#pragma once
+// What the lookups learn and keep for the rest of the run (never saved). Each part keeps its
+// own lock, so that one can be read without the others.
+#include "core/lookup/affiliation_memory.hpp"
+#include "core/lookup/group_questions.hpp"
+#include "core/lookup/refresh_claims.hpp"
+#include "core/lookup/refresh_line.hpp"
+#include "core/lookup/statistics_route.hpp"
+#include "core/lookup/unnamed_types.hpp"
+
+namespace vigilor {
+
+struct LookupMemory {
+    AffiliationMemory affiliations;     // with the time each was learned
+    StatisticsRouteMemory statistics;   // which zKillboard address answers
+    UnnamedTypes unnamed_types;         // ship types ESI could not name
+    GroupQuestions groups;              // corporation and alliance names being asked for
+    RefreshClaims refreshes;            // pilots with a refresh under way
+    // Pilots waiting for their statistics, and for their recent losses and kills.
+    RefreshLine statistics_line;
+    RefreshLine recent_line;
+};
+
+}  // namespace vigilor

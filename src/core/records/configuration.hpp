@@ -1,0 +1,43 @@
+#pragma once
+// The user's settings, kept in "threat.conf" in the data directory.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+
+namespace vigilor {
+
+struct Configuration {
+    std::optional<std::pair<uint16_t, uint16_t>> start_position;
+    uint16_t width = 720;
+    uint16_t height = 200;
+    bool on_top = true;
+    bool transparent = true;
+    bool allow_zkill = true;
+    bool allow_local_db = true;
+    bool sound_alerts = true;
+    bool multi_threaded = true;
+    bool show_ignored = false;
+    bool use_ticker_names = true;
+    bool column_state = true;
+    bool column_efficiency = true;
+    bool column_kills = true;
+    bool column_losses = true;
+    bool column_ships = true;
+    bool column_gang = true;
+    bool column_seen = true;
+    bool column_corp = true;
+    bool column_alliance = true;
+    bool arrivals_first = false;  // pilots who arrived with the latest paste head the table
+    bool show_local_strip = true;  // the strip of the Local's groups above the table
+
+    bool operator==(const Configuration&) const = default;
+};
+
+inline constexpr std::string_view CONFIG_FILE = "threat.conf";
+
+inline Configuration default_configuration() { return Configuration{}; }
+
+}  // namespace vigilor

@@ -1,0 +1,144 @@
+#include "core/store/configuration_file.hpp"
+
+#include <array>
+
+#include "core/store/atomic_file.hpp"
+#include "core/store/json_pull.hpp"
+#include "core/store/json_write.hpp"
+
+namespace vigilor {
+namespace {
+
+// The keys in written order: start_position, width, height, then the switches. The first
+// twenty are the original ones (and the whole of the array form); later keys are optional.
+constexpr int KEY_COUNT = 22;
+constexpr int ORIGINAL_KEY_COUNT = 20;
+constexpr std::array<std::string_view, KEY_COUNT> KEYS = {
+    "start_position", "width", "height", "on_top", "transparent", "allow_zkill",
+    "allow_local_db", "sound_alerts", "multi_threaded", "show_ignored", "use_ticker_names",
+    "column_state", "column_efficiency", "column_kills", "column_losses", "column_ships",
+    "column_gang", "column_seen", "column_corp", "column_alliance", "arrivals_first", "show_local_strip"};
+constexpr int FIRST_SWITCH = 3;
+constexpr std::array<bool Configuration::*, KEY_COUNT - FIRST_SWITCH> SWITCHES = {
+    &Configuration::on_top, &Configuration::transparent, &Configuration::allow_zkill,
+    &Configuration::allow_local_db, &Configuration::sound_alerts, &Configuration::multi_threaded,
+    &Configuration::show_ignored, &Configuration::use_ticker_names, &Configuration::column_state,
+    &Configuration::column_efficiency, &Configuration::column_kills, &Configuration::column_losses,
+    &Configuration::column_ships, &Configuration::column_gang, &Configuration::column_seen,
+    &Configuration::column_corp, &Configuration::column_alliance, &Configuration::arrivals_first,
+    &Configuration::show_local_strip};
+// Every original key but start_position must be present.
+constexpr uint64_t REQUIRED = ((uint64_t{1} << ORIGINAL_KEY_COUNT) - 1) & ~uint64_t{1};
+
+uint16_t read_u16(json::Reader& r) {
+    const auto n = r.u64();
+    if (!n || *n > 0xFFFF) {
+        r.fail();
+        return 0;
+    }
+    return static_cast<uint16_t>(*n);
+}
+
+void read_position(json::Reader& r, Configuration& c) {
+    if (r.null_here()) {
+        c.start_position.reset();
+        return;
+    }
+    if (!r.begin_array() || !r.next_element()) return r.fail();
+    const uint16_t x = read_u16(r);
+    if (!r.next_element()) return r.fail();
+    const uint16_t y = read_u16(r);
+    if (r.next_element()) return r.fail();  // a third element
+    c.start_position = std::pair{x, y};
+}
+
+void read_field(json::Reader& r, Configuration& c, int index) {
+    switch (index) {
+        case 0: read_position(r, c); break;
+        case 1: c.width = read_u16(r); break;
+        case 2: c.height = read_u16(r); break;
+        default:
+            if (auto b = r.boolean()) c.*SWITCHES[static_cast<size_t>(index - FIRST_SWITCH)] = *b;
+    }
+}
+
+void read_object_form(json::Reader& r, Configuration& c) {
+    json::KeyTracker seen;
+    std::string_view key;
+    int hint = 0;
+    r.begin_object();
+    while (r.next_member(key)) {
+        const int index = json::find_key(key, KEYS.data(), KEY_COUNT, hint);
+        if (index < 0) {
+            if (!seen.mark_unknown(key)) return r.fail();
+            r.skip_value();
+            continue;
+        }
+        if (!seen.mark(static_cast<unsigned>(index))) return r.fail();
+        read_field(r, c, index);
+        hint = index + 1;
+    }
+    if (!seen.has_all(REQUIRED)) r.fail();
+}
+
+void read_array_form(json::Reader& r, Configuration& c) {
+    r.begin_array();
+    for (int index = 0; index < ORIGINAL_KEY_COUNT; ++index) {
+        if (!r.next_element()) return r.fail();
+        read_field(r, c, index);
+    }
+    if (r.next_element()) r.fail();
+}
+
+}  // namespace
+
+std::optional<Configuration> parse_configuration(std::string_view text) {
+    json::Reader r(text);
+    Configuration c;
+    if (r.peek() == '[') {
+        read_array_form(r, c);
+    } else {
+        read_object_form(r, c);
+    }
+    if (!r.finish()) return std::nullopt;
+    return c;
+}
+
+std::string configuration_text(const Configuration& c) {
+    std::string out;
+    json::Writer w(out, json::Writer::Style::Pretty);
+    w.begin_object();
+    w.key(KEYS[0]);
+    if (c.start_position) {
+        w.begin_array();
+        w.u64(c.start_position->first);
+        w.u64(c.start_position->second);
+        w.end_array();
+    } else {
+        w.null();
+    }
+    w.key(KEYS[1]);
+    w.u64(c.width);
+    w.key(KEYS[2]);
+    w.u64(c.height);
+    for (int i = FIRST_SWITCH; i < KEY_COUNT; ++i) {
+        w.key(KEYS[static_cast<size_t>(i)]);
+        w.boolean(c.*SWITCHES[static_cast<size_t>(i - FIRST_SWITCH)]);
+    }
+    w.end_object();
+    return out;
+}
+
+Result<Configuration, std::string> load_configuration(const std::filesystem::path& dir) {
+    if (auto parsed = read_or_keep(dir / CONFIG_FILE, parse_configuration)) return *parsed;
+    Configuration defaults = default_configuration();
+    auto saved = save_configuration(dir, defaults);
+    if (!saved) return Err{saved.error()};
+    return defaults;
+}
+
+Status<std::string> save_configuration(const std::filesystem::path& dir, const Configuration& config) {
+    return write_file_atomically(dir / CONFIG_FILE, configuration_text(config));
+}
+
+}  // namespace vigilor

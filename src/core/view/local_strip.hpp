@@ -1,0 +1,62 @@
+#pragma once
+// The shape of the Local: the table's pilots by alliance (or by corporation for those in
+// no alliance), most numerous first, in the colour of the user's standing toward each.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/records/caches.hpp"
+#include "core/records/colour.hpp"
+#include "core/records/pilot.hpp"
+#include "core/records/standings.hpp"
+
+namespace vigilor {
+
+// One group of the strip: an alliance, or a corporation in no alliance.
+struct StripFilter {
+    Group group = Group::Alliance;
+    uint64_t id = 0;
+    bool operator==(const StripFilter&) const = default;
+};
+
+struct StripCount {
+    std::string label;
+    std::size_t count = 0;
+    bool operator==(const StripCount&) const = default;
+};
+
+struct StripGroup {
+    StripFilter key;
+    std::string label;               // ticker or name as the tickers switch says; the id until known
+    std::size_t count = 0;           // pilots shown in the table
+    std::size_t ignored = 0;         // pilots hidden as ignored, counted apart
+    Colour colour;                   // of the user's standing toward the group
+    std::vector<StripCount> corporations;  // most numerous first
+    PilotHandle member;              // one of its pilots: the standings menu acts through it
+};
+
+struct LocalStrip {
+    std::vector<StripGroup> groups;  // most numerous first, then by label
+    std::size_t unaffiliated = 0;    // pilots whose corporation is not known yet
+};
+
+// The groups of `pilots` (the table's rows). Pilots hidden as ignored count apart.
+LocalStrip build_local_strip(const std::vector<PilotHandle>& pilots, const Standings& standings,
+                             bool use_ticker_names, bool show_ignored);
+
+// "GA1 12", or "GA1 12 (+3 ignored)".
+std::string group_text(const StripGroup& group);
+// "+7 more"
+std::string more_text(std::size_t rest);
+// "… 37 waiting for statistics"
+std::string waiting_text(std::size_t waiting);
+
+// Whether the pilot belongs to the group.
+bool in_group(const Pilot& pilot, const StripFilter& group);
+
+// A click on a group: shows only its pilots, or everyone again when it was the one shown.
+void click_group(std::optional<StripFilter>& filter, const StripFilter& clicked);
+
+}  // namespace vigilor

@@ -1,0 +1,67 @@
+#include "core/view/toolbar_model.hpp"
+
+#include "core/view/cells.hpp"
+
+namespace vigilor {
+
+std::array<ToolbarLabel, 4> toolbar_counts(const TableCounts& counts) {
+    const uint64_t hidden = counts.ignored;
+    return {{
+        {"\u2022 " + std::to_string(counts.rendered) + " rendered ", colours::light_blue},
+        {"\u2716  " + std::to_string(hidden) + " ignored", hidden != 0 ? colours::orange : colours::light_yellow},
+        {"\u2714 " + std::to_string(counts.known) + " known ", colours::light_blue},
+        {"\u2795 " + std::to_string(counts.standings) + " standings", colours::light_yellow},
+    }};
+}
+
+std::optional<std::array<ToolbarLabel, 2>> arrival_counts(const PasteMemory& memory) {
+    if (!memory.compared) return std::nullopt;
+    return std::array<ToolbarLabel, 2>{{
+        {"\u25B2 " + std::to_string(memory.arrived.size()) + " arrived", colours::arrival},
+        {"\u25BC " + std::to_string(memory.departed.size()) + " left", colours::light_grey},
+    }};
+}
+
+std::vector<ToolbarLabel> departure_lines(const PasteMemory& memory) {
+    std::vector<ToolbarLabel> lines;
+    lines.reserve(memory.departed.size());
+    for (const PilotHandle& pilot : memory.departed) {
+        auto p = pilot->read();
+        lines.push_back({"\t" + p->name + "\t", danger_colour(p->danger_ratio.value_or(0))});
+    }
+    return lines;
+}
+
+const std::array<SettingSwitch, 9>& column_switches() {
+    static const std::array<SettingSwitch, 9> SWITCHES = {{
+        {"State\t", &Configuration::column_state},
+        {"Efficiency\t", &Configuration::column_efficiency},
+        {"Kills\t", &Configuration::column_kills},
+        {"Losses\t", &Configuration::column_losses},
+        {"Ships\t", &Configuration::column_ships},
+        {"Gang\t", &Configuration::column_gang},
+        {"Last Seen\t", &Configuration::column_seen},
+        {"Corporation\t", &Configuration::column_corp},
+        {"Alliance\t", &Configuration::column_alliance},
+    }};
+    return SWITCHES;
+}
+
+const std::array<SettingSwitch, 6>& config_switches() {
+    static const std::array<SettingSwitch, 6> SWITCHES = {{
+        {"Enable multi-threading for api requests.\t", &Configuration::multi_threaded},
+        {"Transparent Window", &Configuration::transparent},
+        {"Show ignored standings.", &Configuration::show_ignored},
+        {"Use tickers.", &Configuration::use_ticker_names},
+        {"arrivals first", &Configuration::arrivals_first},
+        {"Show the Local at a glance.", &Configuration::show_local_strip},
+    }};
+    return SWITCHES;
+}
+
+bool flip_on_top(Configuration& config) {
+    config.on_top = !config.on_top;
+    return config.on_top;
+}
+
+}  // namespace vigilor

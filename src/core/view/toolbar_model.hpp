@@ -1,0 +1,71 @@
+#pragma once
+// The toolbar's texts and colours and the settings its two popups switch.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/paste/arrivals.hpp"
+#include "core/records/colour.hpp"
+#include "core/records/configuration.hpp"
+
+namespace vigilor {
+
+inline constexpr std::string_view ABOUT_BUTTON = "\u2139  About";
+inline constexpr std::string_view COLUMNS_BUTTON = "\u2630 Cols";
+inline constexpr std::string_view CONFIG_BUTTON = "\U0001F6E0 Config";
+inline constexpr std::string_view ON_TOP_BUTTON = "\U0001F4CC On-Top";
+inline constexpr std::string_view CLEAR_BUTTON = "\u2796 Clear";
+inline constexpr std::string_view COLUMNS_TITLE = " \t \u2630 Columns";
+inline constexpr std::string_view CONFIG_TITLE = " \t \U0001F6E0 Configuration";
+inline constexpr std::string_view UPDATES_BUTTON = "\U0001F504 Check for updates";
+inline constexpr std::string_view DATA_DIR_BUTTON = "\U0001F4C2 Open DataDir";
+inline constexpr std::string_view FORCE_SAVE_BUTTON = "\U0001F4BE Force Save";
+
+struct ToolbarLabel {
+    std::string text;
+    Colour colour;
+    bool operator==(const ToolbarLabel&) const = default;
+};
+
+// What the toolbar counts: the table's pilots, those of them hidden as ignored, the pilots
+// known to the store, and the standings.
+struct TableCounts {
+    std::size_t rendered = 0;
+    uint64_t ignored = 0;
+    std::size_t known = 0;
+    std::size_t standings = 0;
+};
+
+// The four counts: rendered, ignored, known, standings.
+std::array<ToolbarLabel, 4> toolbar_counts(const TableCounts& counts);
+
+// After a paste compared with the one before it: "▲ N arrived" and "▼ M left"; none after
+// the first paste of a run or after "➖ Clear".
+std::optional<std::array<ToolbarLabel, 2>> arrival_counts(const PasteMemory& memory);
+// The departures tooltip: its heading, then one line per pilot who left, in name order and in
+// the pilot's danger colour (each pilot read under its own lock, one at a time).
+inline constexpr std::string_view DEPARTURES_HEADING = "\tLeft since the last paste\t";
+std::vector<ToolbarLabel> departure_lines(const PasteMemory& memory);
+
+// A check box of the column menu or the configuration popup, bound to one setting.
+struct SettingSwitch {
+    std::string_view label;
+    bool Configuration::*setting;
+};
+const std::array<SettingSwitch, 9>& column_switches();
+const std::array<SettingSwitch, 6>& config_switches();
+
+// Flips on_top and returns the window level to ask for (true: always on top).
+bool flip_on_top(Configuration& config);
+
+// The About window's text, shown verbatim.
+inline constexpr std::string_view ABOUT_TEXT =
+    "Copy/Paste Local pilot list, or, a chat entry, into the application (ctrl+c, ctrl+v) to "
+    "fetch pilot information for quick threat assesments.\n\nDonate to the project? Isk in-game "
+    "to character tessaron";
+
+}  // namespace vigilor
