@@ -1,4 +1,6 @@
 // The refresh of one pilot against a table of canned answers.
+#include <chrono>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -230,23 +232,32 @@ TEST(Refresh, NamesFollowAChangeOfCorporationOrAlliance) {
     }
 }
 
-// Where ESI's affiliation answered in this run, the statistics' info does not move the pilot.
-TEST(Refresh, AffiliationLearnedThisRunWinsOverTheStatistics) {
-    World w;
-    LookupMemory memory;
-    memory.affiliations.remember(ID, Affiliation{98000003, 0});
-    {
-        auto p = w.pilot->write();
-        p->corp_id = 98000003;
-        p->corp_name = "Fresh Corp";
+// ESI's affiliation wins over the statistics' info only while it is fresh (learned within
+// the hour); an older one gives way to what the statistics say now.
+TEST(Refresh, OnlyAFreshAffiliationWinsOverTheStatistics) {
+    using namespace std::chrono_literals;
+    const struct {
+        std::chrono::seconds age;
+        bool affiliation_wins;
+    } cases[] = {{0s, true}, {59min, true}, {60min, false}, {5h, false}};
+    for (const auto& c : cases) {
+        World w;
+        LookupMemory memory;
+        memory.affiliations.remember(ID, Affiliation{98000003, 0}, AffiliationMemory::Clock::now() - c.age);
+        {
+            auto p = w.pilot->write();
+            p->corp_id = 98000003;
+            p->corp_name = "Fresh Corp";
+        }
+        EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+        const Pilot p = w.now();
+        const auto age = std::to_string(c.age.count()) + " s";
+        EXPECT_EQ(p.corp_id, c.affiliation_wins ? 98000003u : 98000001u) << age;
+        EXPECT_EQ(p.corp_name, c.affiliation_wins ? "Fresh Corp" : "Corp One") << age;
+        EXPECT_EQ(p.alliance_id, c.affiliation_wins ? 0u : 99000001u) << age;
+        EXPECT_EQ(p.alliance_name.has_value(), !c.affiliation_wins) << age;
+        EXPECT_EQ(p.kills, 10u) << age;
     }
-    EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
-    const Pilot p = w.now();
-    EXPECT_EQ(p.corp_id, 98000003u);
-    EXPECT_EQ(p.corp_name, "Fresh Corp");
-    EXPECT_EQ(p.alliance_id, 0u);
-    EXPECT_FALSE(p.alliance_name);
-    EXPECT_EQ(p.kills, 10u);
 }
 
 // A ship type ESI could not name is listed under its number and not asked again in the run.

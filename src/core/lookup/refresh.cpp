@@ -178,8 +178,9 @@ bool refresh_statistics(HttpClient& http, const Endpoints& ep, const PilotHandle
         report(stats.error(), "zkill statresponse error: ");
         return false;
     }
-    // ESI's affiliation, when it answered in this run, is fresher than the statistics' info.
-    const bool affiliated = memory && memory->affiliations.get(eve_id).has_value();
+    // ESI's affiliation wins over the statistics' info only while it is fresh: one learned
+    // hours ago may be older than what the statistics say now.
+    const bool affiliated = memory && memory->affiliations.fresh(eve_id);
     uint64_t corp_id = 0;
     uint64_t alliance_id = 0;
     bool need_corp = false;

@@ -26,9 +26,9 @@ bool refresh_due(bool syncd, Timestamp last_sync, Timestamp now);
 // Returns true when statistics were stored. Prints request failures on standard output.
 // Killmails come from the kill lists' own entries when zKillboard embedded them, else from
 // `killmails` (when given), else from ESI, and those fetched are kept in `killmails`.
-// With `memory`: the statistics route it learned is used, ESI's affiliation learned in this
-// run wins over the statistics' corporation and alliance, names are asked once per id at a
-// time, and ship types ESI could not name are not asked again.
+// With `memory`: the statistics route it learned is used, ESI's affiliation learned within
+// AFFILIATION_KEPT wins over the statistics' corporation and alliance, names are asked once
+// per id at a time, and ship types ESI could not name are not asked again.
 bool refresh_pilot(HttpClient& http, const Endpoints& endpoints, const PilotHandle& pilot,
                    const SharedCorporationMap& corporations, const SharedAllianceMap& alliances,
                    const SharedShipMap& ships, const ChangedFlag& pilots_changed,
