@@ -71,6 +71,10 @@ TEST(StatResponse, LabelsReadWhenPresentAndSkippedWhenMalformed) {
         {R"("recentShips":[{"shipTypeID":"587","appearances":1}])", {}, {}, {}, {}, {}, {}},
         {R"("recentShips":{"shipTypeID":587})", {}, {}, {}, {}, {}, {}},
         {R"("gankerCount":12,"fc":[1])", {}, {}, {}, 12u, {}, {}},
+        // a count of 0 or a false value: no label
+        {R"("awoxCount":0,"gankerCount":0,"cyno":{"count":0,"standard":0,"covert":0,"industrial":0})",
+         {}, {}, {}, {}, {}, {}},
+        {R"("awoxCount":false,"gankerCount":false,"cyno":false,"fc":false,"bait":false)", {}, {}, {}, {}, {}, {}},
     };
     for (const Case& c : cases) {
         auto r = parse_stat_response(stats(std::string(R"("shipsLost":3)") + (*c.fields ? "," : "") + c.fields));

@@ -112,12 +112,21 @@ std::optional<std::vector<RecentShip>> read_recent_ships(const Value& v) {
     return ships;
 }
 
+// A count of 0 is no label: the pilot does not qualify, whatever key says so.
+std::optional<uint64_t> counted(std::optional<uint64_t> count) {
+    if (count && *count == 0) return std::nullopt;
+    return count;
+}
+
 void read_labels(const Value& v, StatResponse& s) {
-    if (const Value* m = json::present(v, "cyno")) s.cyno = read_cyno(*m);
+    if (const Value* m = json::present(v, "cyno")) {
+        s.cyno = read_cyno(*m);
+        if (s.cyno && s.cyno->count == 0) s.cyno.reset();
+    }
     if (const Value* m = json::present(v, "fc")) s.fc = read_level(*m, "score");
     if (const Value* m = json::present(v, "bait")) s.bait = read_level(*m, "count");
-    if (const Value* m = json::present(v, "gankerCount")) s.gankerCount = json::as_u64(*m);
-    if (const Value* m = json::present(v, "awoxCount")) s.awoxCount = json::as_u64(*m);
+    if (const Value* m = json::present(v, "gankerCount")) s.gankerCount = counted(json::as_u64(*m));
+    if (const Value* m = json::present(v, "awoxCount")) s.awoxCount = counted(json::as_u64(*m));
     if (const Value* m = json::present(v, "recentShips")) s.recentShips = read_recent_ships(*m);
 }
 

@@ -160,9 +160,10 @@ LabelMarks label_marks(const Pilot& pilot) {
     };
     add(pilot.fc.has_value(), LabelKind::Fc);
     add(pilot.bait.has_value(), LabelKind::Bait);
-    add(pilot.ganker_count.has_value(), LabelKind::Gank);
-    add(pilot.awox_count.has_value(), LabelKind::Awox);
-    add(pilot.cyno.has_value(), LabelKind::Cyno);
+    // A count of 0 (kept by an older file) is no label.
+    add(pilot.ganker_count.value_or(0) > 0, LabelKind::Gank);
+    add(pilot.awox_count.value_or(0) > 0, LabelKind::Awox);
+    add(pilot.cyno && pilot.cyno->count > 0, LabelKind::Cyno);
     return marks;
 }
 

@@ -246,6 +246,15 @@ TEST(LabelMarks, EachLabelHasItsMarkAndTooltip) {
     EXPECT_EQ(collapsed_label_text(one, label_marks(one)), "AWOX");
 }
 
+// Counts of 0 (as a file written before they were dropped may hold them) show no mark.
+TEST(LabelMarks, ACountOfZeroIsNoLabel) {
+    Pilot p = new_pilot("Aria");
+    p.awox_count = 0;
+    p.ganker_count = 0;
+    p.cyno = CynoLabel{0, 0, 0, 0};
+    EXPECT_EQ(label_marks(p).count, 0u);
+}
+
 TEST(SecurityStatus, TextAndColoursFromRedToBlue) {
     const std::pair<double, std::string> texts[] = {
         {-2.35, "-2.4"}, {5.0, "5.0"}, {-10.0, "-10.0"}, {-0.04, "0.0"}, {0.05, "0.1"}, {1.84, "1.8"}};
