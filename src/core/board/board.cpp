@@ -75,10 +75,14 @@ void sync_listed(const Standings& standings,
 // of pilots never dispatched stay fixed); later frames sync the dispatched pilots and the
 // board, plus, after a standings change, the pilots filed under the changed names. Every
 // frame then shows exactly what a pass over the whole store would.
+// The personal entries come from the pilots' map in the same passes: the first one gives every
+// pilot the map names its entry (the record may lack it when the pilots were not saved with the
+// standings), later frames sync the pilots whose names' entries were added or changed; a pilot
+// the map does not name keeps its own entry.
 void propagate_standings(ThreatBoard& board) {
     PropagationState& state = board.propagation;
     const Standings& standings = board.standings;
-    if (!state.synced_corporations || !state.synced_alliances) {
+    if (!state.synced_corporations || !state.synced_alliances || !state.synced_pilots) {
         for (const auto& [name, pilot] : board.store) {
             auto p = pilot->write();
             sync_pilot_standings(standings, *p);
@@ -87,7 +91,13 @@ void propagate_standings(ThreatBoard& board) {
         }
         state.synced_corporations = standings.corporations;
         state.synced_alliances = standings.alliances;
+        state.synced_pilots = standings.pilots;
         return;
+    }
+    if (*state.synced_pilots != standings.pilots) {
+        for (const std::string* key : changed_keys(*state.synced_pilots, standings.pilots))
+            if (auto it = board.store.find(*key); it != board.store.end()) sync(standings, it->second);
+        state.synced_pilots = standings.pilots;
     }
     if (*state.synced_corporations != standings.corporations) {
         sync_listed(standings, state.by_corporation,

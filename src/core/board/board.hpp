@@ -32,6 +32,7 @@ struct PropagationState {
     std::unordered_set<const Locked<Pilot>*> dispatched_index;
     std::optional<StandingMap> synced_corporations;  // the maps as of the last pass
     std::optional<StandingMap> synced_alliances;
+    std::optional<StandingMap> synced_pilots;
     // The store's pilots by corp_name and by alliance_name, taken at the first pass.
     std::unordered_map<std::string, std::vector<PilotHandle>> by_corporation;
     std::unordered_map<std::string, std::vector<PilotHandle>> by_alliance;
@@ -69,8 +70,8 @@ struct ThreatBoard {
 // could not be written.
 Result<ThreatBoard, std::string> open_board(const std::filesystem::path& dir);
 
-// First thing every frame: copies corporation and alliance standings into every pilot of the
-// store.
+// First thing every frame: copies the standings into every pilot of the store (corporation
+// and alliance entries, and the personal entries of the pilots the standings name).
 void propagate_standings(ThreatBoard& board);
 
 // For each paste of a frame: recognition, then on acceptance the board is replaced and the

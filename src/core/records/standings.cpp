@@ -132,10 +132,30 @@ bool sync_kind(const StandingMap& map, const std::optional<std::string>& key, St
     return true;
 }
 
+// The user's own list holds the pilot's personal entry even where the pilot's record lacks it
+// (a save that wrote the standings but not the pilots). A pilot the list does not name keeps
+// what its record says.
+bool sync_personal(const StandingMap& map, Pilot& pilot) {
+    const auto it = map.find(pilot.name);
+    if (it == map.end()) return false;
+    const StandingEntry wanted{StandingKind::Personal, it->second.level, it->second.visibility};
+    if (pilot.standing) {
+        const auto& list = *pilot.standing;
+        const auto personal = [](const StandingEntry& e) { return e.kind == StandingKind::Personal; };
+        const auto first = std::find_if(list.begin(), list.end(), personal);
+        if (first != list.end() && *first == wanted && std::count_if(list.begin(), list.end(), personal) == 1)
+            return false;
+    }
+    remove_kind(pilot, StandingKind::Personal);
+    ensure_list(pilot).push_back(wanted);
+    return true;
+}
+
 }  // namespace
 
 bool sync_pilot_standings(const Standings& standings, Pilot& pilot) {
-    bool changed = sync_kind(standings.corporations, pilot.corp_name, StandingKind::Corporation, pilot);
+    bool changed = sync_personal(standings.pilots, pilot);
+    changed |= sync_kind(standings.corporations, pilot.corp_name, StandingKind::Corporation, pilot);
     changed |= sync_kind(standings.alliances, pilot.alliance_name, StandingKind::Alliance, pilot);
     return changed;
 }

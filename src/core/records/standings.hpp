@@ -72,8 +72,9 @@ std::optional<std::string> standing_key(StandingKind kind, const Pilot& pilot);
 void set_level(Standings& standings, StandingKind kind, Pilot& pilot, StandingLevel level);
 void set_ignored(Standings& standings, StandingKind kind, Pilot& pilot, bool ignored);
 
-// Copies the corporation and alliance standings into the pilot's list. Returns true when the
-// pilot's list changed.
+// Copies the standings into the pilot's list: the personal entry when the pilots' map names
+// the pilot (otherwise its own entry stays), the corporation and alliance entries for its
+// corp_name and alliance_name. Returns true when the pilot's list changed.
 bool sync_pilot_standings(const Standings& standings, Pilot& pilot);
 
 // Per kind, the first entry of that kind in the pilot's list.

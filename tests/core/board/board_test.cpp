@@ -217,6 +217,40 @@ TEST(Board, CorporationStandingReachesPilotsOffTheBoard) {
               (std::vector<StandingEntry>{{StandingKind::Corporation, StandingLevel::Bad, Visibility::Visible}}));
 }
 
+// A save that wrote "standings.json" but not "pilots.json": the personal entries of the
+// standings file reach the records that lack them (or hold another); a pilot the file does not
+// name keeps its own.
+TEST(Board, PersonalStandingsOnFileReachThePilots) {
+    ScratchDir dir;
+    Pilot lacking = new_pilot("Lacking");
+    Pilot older = new_pilot("Older");
+    older.standing = {{{StandingKind::Personal, StandingLevel::DarkBlue, Visibility::Visible}}};
+    Pilot unnamed = new_pilot("Unnamed");
+    unnamed.standing = {{{StandingKind::Personal, StandingLevel::Bad, Visibility::Visible}}};
+    PilotMap store;
+    for (const Pilot& p : {lacking, older, unnamed}) store.emplace(p.name, make_handle(p));
+    ASSERT_TRUE(save_pilots(dir.path(), store));
+    Standings standings;
+    standings.pilots["Lacking"] = {StandingLevel::None, Visibility::Ignored};
+    standings.pilots["Older"] = {StandingLevel::Terrible, Visibility::Visible};
+    ASSERT_TRUE(save_standings(dir.path(), standings));
+
+    auto opened = open_board(dir.path());
+    ASSERT_TRUE(opened);
+    ThreatBoard& board = opened.value();
+    propagate_standings(board);
+    auto personal = [&](const std::string& name) { return read_standings(*board.store.at(name)->read())[StandingKind::Personal]; };
+    EXPECT_EQ(personal("Lacking"), (StandingValue{StandingLevel::None, Visibility::Ignored}));
+    EXPECT_TRUE(is_hidden(*board.store.at("Lacking")->read(), false));
+    EXPECT_EQ(personal("Older"), (StandingValue{StandingLevel::Terrible, Visibility::Visible}));
+    EXPECT_EQ(personal("Unnamed"), (StandingValue{StandingLevel::Bad, Visibility::Visible}));
+
+    // A personal entry changed in the standings themselves reaches the pilot at the next frame.
+    board.standings.pilots["Unnamed"] = {StandingLevel::LightBlue, Visibility::Visible};
+    propagate_standings(board);
+    EXPECT_EQ(personal("Unnamed"), (StandingValue{StandingLevel::LightBlue, Visibility::Visible}));
+}
+
 // The board's propagation against a plain pass over the whole store every frame, through
 // loads, pastes, refreshes writing names, menus and standings changes.
 TEST(Board, PropagationShowsWhatAFullPassShows) {
@@ -236,6 +270,8 @@ TEST(Board, PropagationShowsWhatAFullPassShows) {
             board.store.emplace(p.name, make_handle(p));
         }
         board.standings.corporations["C1"] = {StandingLevel::Bad, Visibility::Visible};
+        board.standings.pilots["P16"] = {StandingLevel::Terrible, Visibility::Ignored};  // its record lacks it
+        board.standings.pilots["P17"] = {StandingLevel::Bad, Visibility::Visible};       // its record differs
         return board;
     };
     Services services;
@@ -266,6 +302,7 @@ TEST(Board, PropagationShowsWhatAFullPassShows) {
     both([](ThreatBoard& b) { b.store.at("P10")->write()->corp_name = "C1"; });     // an earlier paste's refresh
     both([](ThreatBoard& b) { b.standings.corporations["C1"].visibility = Visibility::Ignored; });
     both([](ThreatBoard& b) { set_level(b.standings, StandingKind::Personal, *b.board.at("P21")->write(), StandingLevel::Neutral); });
+    both([](ThreatBoard& b) { b.standings.pilots["P30"] = {StandingLevel::LightBlue, Visibility::Visible}; });  // off the board
 }
 
 }  // namespace
