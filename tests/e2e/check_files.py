@@ -67,7 +67,7 @@ def expected_labels(src):
     """The labels and security status the stand-in gives this pilot, as pilots.json keeps them
     (malformed labels are skipped, never stored)."""
     want = {k: None for k in LABEL_KEYS if k != "ships_90_days"}  # the ships are checked apart
-    want["sec_status"] = repr(float(src.get("sec_status", 0.0))).removesuffix(".0")
+    want["sec_status"] = float(src.get("sec_status", 0.0))
     if src.get("malformed_labels") or not src.get("counters", True):
         return want
     level = lambda n, medium, high: "high" if n >= high else "medium" if n >= medium else "low"  # noqa: E731

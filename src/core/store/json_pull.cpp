@@ -231,6 +231,16 @@ std::optional<uint64_t> Reader::u64() {
     return n;
 }
 
+std::optional<double> Reader::f64() {
+    double d = 0;
+    const char c = peek();
+    if ((c != '-' && !is_digit(c)) || s_->with_value([&](auto& v) { return v.get_double().get(d); })) {
+        return fail(), std::nullopt;
+    }
+    s_->pending = false;
+    return d;
+}
+
 std::optional<bool> Reader::boolean() {
     bool b = false;
     if (failed_ || !s_->pending || s_->with_value([&](auto& v) { return v.get_bool().get(b); })) {

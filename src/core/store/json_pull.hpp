@@ -55,6 +55,7 @@ public:
     bool null_here();
 
     std::optional<uint64_t> u64();  // digits only, within range
+    std::optional<double> f64();    // any JSON number that is a finite double
     std::optional<bool> boolean();
     std::optional<std::string> string();
     void skip_value();

@@ -1,6 +1,7 @@
 #include "core/store/json_write.hpp"
 
 #include <charconv>
+#include <cmath>
 
 #include "core/store/json_pull.hpp"
 
@@ -105,6 +106,14 @@ void Writer::u64(uint64_t n) {
     before_value();
     char buf[24];
     const auto res = std::to_chars(buf, buf + sizeof buf, n);
+    out_.append(buf, res.ptr);
+}
+
+void Writer::f64(double d) {
+    if (!std::isfinite(d)) return null();
+    before_value();
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, d);
     out_.append(buf, res.ptr);
 }
 

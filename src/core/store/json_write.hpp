@@ -27,6 +27,9 @@ public:
 
     void string(std::string_view s);
     void u64(uint64_t n);
+    // The shortest text that reads back as the same double ("-2.35", "5"); a value that is not
+    // finite has no JSON form and is written as null.
+    void f64(double d);
     void boolean(bool b);
     void null();
 

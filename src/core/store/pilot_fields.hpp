@@ -1,7 +1,9 @@
 #pragma once
 // The keys of a pilot in "pilots.json", in their written order, shared by its reader and writer.
 #include <array>
+#include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace vigilor::pilot_fields {
@@ -31,8 +33,18 @@ inline constexpr std::array<std::string_view, 2> BAIT_KEYS = {"level", "count"};
 inline constexpr std::array<std::string_view, 3> SHIP_90_KEYS = {"eve_id", "name", "appearances"};
 
 inline constexpr uint64_t NANOS_MAX = 999'999'999;
-// The security status is a decimal kept as its shortest exact text ("-2.35"), within this range.
+// The security status is a JSON number within this range (files written before kept the
+// number's text, "-2.35", which still reads).
 inline constexpr double SEC_STATUS_MIN = -10.0;
 inline constexpr double SEC_STATUS_MAX = 5.0;
+
+// The older text form: the whole text one decimal number.
+inline std::optional<double> sec_status_from_text(std::string_view text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end) return std::nullopt;
+    return value;
+}
 
 }  // namespace vigilor::pilot_fields

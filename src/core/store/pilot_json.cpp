@@ -1,6 +1,5 @@
 // pilots.json: the array of every known pilot.
 #include <array>
-#include <charconv>
 #include <iterator>
 
 #include "core/store/atomic_file.hpp"
@@ -135,17 +134,20 @@ void read_ships_90_days(Reader& r, std::optional<std::vector<RecentShip>>& out) 
     }
 }
 
-// The security status is a decimal, kept as its shortest exact text ("-2.35"): the store's
-// reader takes unsigned integers only, and the text reads back to the same double.
+// The security status is a JSON number; files written before kept it as its text ("-2.35").
 void read_sec_status(Reader& r, std::optional<double>& out) {
     if (r.null_here()) return out.reset();
-    const auto text = r.string();
-    if (!text) return;
-    double value = 0;
-    const char* end = text->data() + text->size();
-    const auto [ptr, ec] = std::from_chars(text->data(), end, value);
-    if (ec != std::errc() || ptr != end || !(value >= SEC_STATUS_MIN && value <= SEC_STATUS_MAX)) return r.fail();
-    out = value;
+    std::optional<double> value;
+    if (r.peek() == '"') {
+        const auto text = r.string();
+        if (!text) return;
+        value = sec_status_from_text(*text);
+    } else {
+        value = r.f64();
+    }
+    if (r.failed()) return;
+    if (!value || !(*value >= SEC_STATUS_MIN && *value <= SEC_STATUS_MAX)) return r.fail();
+    out = *value;
 }
 
 void read_field(Reader& r, Pilot& p, int index) {
@@ -259,11 +261,7 @@ void write_labels(Writer& w, const Pilot& p) {
         }
         w.end_array();
     }
-    if (p.sec_status) {
-        std::array<char, 32> text{};
-        const auto result = std::to_chars(text.data(), text.data() + text.size(), *p.sec_status);
-        key(SEC_STATUS), w.string(std::string_view(text.data(), static_cast<size_t>(result.ptr - text.data())));
-    }
+    if (p.sec_status) key(SEC_STATUS), w.f64(*p.sec_status);
 }
 
 void write_pilot(Writer& w, const Pilot& p) {

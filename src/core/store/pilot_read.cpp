@@ -2,7 +2,6 @@
 #include "core/store/pilot_read.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -198,15 +197,19 @@ bool read_ships_90_days(dom::element e, std::optional<std::vector<RecentShip>>& 
     return true;
 }
 
+// A JSON number, or the text of one as files written before kept it.
 bool read_sec_status(dom::element e, std::optional<double>& out) {
     if (e.is_null()) return out.reset(), true;
+    std::optional<double> value;
     std::string_view text;
-    if (e.get_string().get(text)) return false;
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || !(value >= SEC_STATUS_MIN && value <= SEC_STATUS_MAX)) return false;
-    out = value;
+    if (e.type() == Type::STRING) {
+        if (e.get_string().get(text)) return false;
+        value = sec_status_from_text(text);
+    } else if (e.type() == Type::DOUBLE || e.type() == Type::INT64 || e.type() == Type::UINT64) {
+        value = e.get_double().value_unsafe();
+    }
+    if (!value || !(*value >= SEC_STATUS_MIN && *value <= SEC_STATUS_MAX)) return false;
+    out = *value;
     return true;
 }
 

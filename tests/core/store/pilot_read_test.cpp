@@ -161,6 +161,27 @@ TEST(PilotRead, FaultsAtTheCutsAreRefused) {
     }
 }
 
+// The security status as a JSON number in any of its forms, or as the text earlier files
+// kept: both readers read the same value, and "-0" is left to the pull reader.
+TEST(PilotRead, SecurityStatusNumbersAndEarlierTextsReadAlike) {
+    const std::string base = golden("pilots_labels.json");
+    const std::pair<const char*, double> forms[] = {
+        {"-2.35", -2.35}, {"-7.4321987", -7.4321987}, {"3", 3.0}, {"-1e1", -10.0}, {"0.5E-1", 0.05},
+        {R"("-2.35")", -2.35}, {R"("5")", 5.0},
+    };
+    for (const auto& [form, value] : forms) {
+        const std::string text = replaced(base, R"("sec_status": -2.35)", std::string(R"("sec_status": )") + form);
+        const Quick q = quick(text);
+        ASSERT_TRUE(q.pilots) << form;
+        EXPECT_EQ(q.pilots, pull(text)) << form;
+        EXPECT_EQ(q.pilots->front().sec_status, value) << form;
+    }
+    const std::string minus_zero = replaced(base, R"("sec_status": -2.35)", R"("sec_status": -0)");
+    EXPECT_FALSE(quick(minus_zero).pilots);
+    ASSERT_TRUE(pull(minus_zero));
+    EXPECT_EQ(pull(minus_zero)->front().sec_status, 0.0);
+}
+
 TEST(PilotRead, MinusZeroIsRefusedWhereAnUnsignedIntegerStands) {
     const std::string base = golden("pilots_store.json");
     for (const char* to : {R"("eve_id": -0,)", R"("eve_id": -0 ,)"}) {

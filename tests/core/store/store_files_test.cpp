@@ -90,24 +90,46 @@ TEST(StoreRead, LabelVariants) {
     const std::string base = golden("pilots_labels.json");
     const std::pair<std::string, std::string> accepted[] = {
         {R"("awox_count": 2,)", R"("awox_count": null,)"},
-        {R"("sec_status": "-2.35")", R"("sec_status": null)"},
-        {R"("sec_status": "-2.35")", R"("sec_status": "-10")"},
+        {R"("sec_status": -2.35)", R"("sec_status": null)"},
+        {R"("sec_status": -2.35)", R"("sec_status": -10)"},
+        {R"("sec_status": -2.35)", R"("sec_status": -1.5e0)"},
+        {R"("sec_status": -2.35)", R"("sec_status": "-10")"},  // the text form of earlier files
         {R"("level": "high",)", R"("level": "high", "monitorAppearances": 3,)"},
     };
     for (const auto& [from, to] : accepted) EXPECT_TRUE(parse_pilots(replaced(base, from, to))) << to;
     const std::pair<std::string, std::string> rejected[] = {
         {R"("awox_count": 2,)", R"("awox_count": -2,)"},
         {R"("awox_count": 2,)", R"("awox_count": 2, "awox_count": 3,)"},
-        {R"("sec_status": "-2.35")", R"("sec_status": -2.35)"},
-        {R"("sec_status": "-2.35")", R"("sec_status": "5.5")"},
-        {R"("sec_status": "-2.35")", R"("sec_status": "-2.35x")"},
-        {R"("sec_status": "-2.35")", R"("sec_status": "nan")"},
+        {R"("sec_status": -2.35)", R"("sec_status": 5.5)"},
+        {R"("sec_status": -2.35)", R"("sec_status": -10.01)"},
+        {R"("sec_status": -2.35)", R"("sec_status": 1e400)"},
+        {R"("sec_status": -2.35)", R"("sec_status": true)"},
+        {R"("sec_status": -2.35)", R"("sec_status": [-2.35])"},
+        {R"("sec_status": -2.35)", R"("sec_status": "5.5")"},
+        {R"("sec_status": -2.35)", R"("sec_status": "-2.35x")"},
+        {R"("sec_status": -2.35)", R"("sec_status": "nan")"},
         {R"("count": 7,)", ""},                                  // cyno without its count
         {R"("level": "high",)", ""},                             // fc without its level
         {R"("appearances": 12)", R"("appearances": "12")"},
         {R"("ganker_count": 14,)", R"("ganker_count": [14],)"},
     };
     for (const auto& [from, to] : rejected) EXPECT_FALSE(parse_pilots(replaced(base, from, to))) << to;
+}
+
+// Files written before the security status was a number kept its text: it reads as the same
+// value, and the next save writes the number the statistics gave.
+TEST(StoreRead, SecurityStatusTextOfEarlierFilesReadsAndIsWrittenAsANumber) {
+    const std::string numbers = golden("pilots_labels.json");
+    const std::string text = replaced(replaced(numbers, R"("sec_status": -2.35)", R"("sec_status": "-2.35")"),
+                                      R"("sec_status": 5)", R"("sec_status": "5")");
+    const auto pilots = parse_pilots(text);
+    ASSERT_TRUE(pilots);
+    EXPECT_EQ(pilots, parse_pilots(numbers));
+    EXPECT_EQ(pilots_text(*pilots), numbers);
+    Pilot exact = fresh_pilot();
+    exact.sec_status = -7.4321987;  // as the statistics gave it, not rounded
+    EXPECT_NE(pilots_text({exact}).find(R"("sec_status": -7.4321987)"), std::string::npos);
+    EXPECT_EQ(parse_pilots(pilots_text({exact})), std::vector<Pilot>{exact});
 }
 
 TEST(StoreGolden, PilotsReadBackFieldForField) {
