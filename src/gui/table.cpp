@@ -77,22 +77,24 @@ void draw_header(ThreatBoard& board, const ViewContext& view, const std::vector<
 
 TableSurvey survey_table(ThreatBoard& board, const ViewContext& view) {
     const Configuration& cfg = board.configuration;
+    settle_strip_filter(board);
     TableSurvey survey{Timestamp::now(), {}, {}, 0};
     survey.drawn.reserve(board.display_list.size());
     uint64_t hidden = 0;
     for (const PilotHandle& handle : board.display_list) {
         auto pilot = handle->read();
-        if (board.strip_filter && !in_group(*pilot, *board.strip_filter)) continue;  // another group's
         const RowValues values = row_values(*pilot);
-        if (values.ignored && !cfg.show_ignored) {
+        if (values.ignored && !cfg.show_ignored) {  // counted over the whole table
             ++hidden;
             continue;
         }
+        if (board.strip_filter && !in_group(*pilot, *board.strip_filter)) continue;  // another group's
         survey.drawn.push_back(&handle);
         const RowLayout layout{cfg.use_ticker_names, cfg.column_state, has_arrived(board.arrivals, handle), survey.now};
         measure_row(*pilot, values, layout, view, survey.widest, survey.widest_collapsed_pilot);
     }
     board.hidden_count = hidden;
+    board.shown_count = survey.drawn.size();
     return survey;
 }
 

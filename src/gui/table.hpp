@@ -17,7 +17,8 @@ struct TableSurvey {
     float widest_collapsed_pilot = 0;  // the Pilot column with every row's label marks as one
 };
 
-// Surveys display_list and stores the number of rows it hides in board.hidden_count.
+// Settles the strip's filter, surveys display_list and stores the number of rows it hides as
+// ignored in board.hidden_count and the number it draws in board.shown_count.
 TableSurvey survey_table(ThreatBoard& board, const ViewContext& view);
 // The pilot table inside the central panel, from this frame's survey.
 void draw_table(ThreatBoard& board, const ViewContext& view, const TableSurvey& survey);

@@ -93,6 +93,34 @@ TEST_F(StripTest, AClickShowsOneGroupAloneAndAgainShowsEveryone) {
     for (const char* name : {"Anna", "Carl", "Newt"}) EXPECT_TRUE(row_drawn(name)) << name;
 }
 
+// While a group is shown alone the toolbar says how many of the table's pilots are shown, and
+// the ignored count still covers the whole table (Ayla, of another group).
+TEST_F(StripTest, TheCountsSayHowManyOfTheTableAreShown) {
+    next_frame();
+    EXPECT_TRUE(ui.rects.count("count:\u2022 7 rendered "));
+    ASSERT_TRUE(ui.click(board, "strip:C3"));
+    next_frame();
+    EXPECT_TRUE(ui.rects.count("count:\u2022 2 of 7 shown "));
+    EXPECT_TRUE(ui.rects.count("count:\u2716  1 ignored"));
+}
+
+// The filter never hides pilots with nothing on screen to say why: switching the strip off
+// shows everyone again, and so does the strip switched back on.
+TEST_F(StripTest, SwitchingTheStripOffDropsTheFilter) {
+    next_frame();
+    ASSERT_TRUE(ui.click(board, "strip:C3"));
+    next_frame();
+    ASSERT_FALSE(row_drawn("Anna"));
+    board.configuration.show_local_strip = false;
+    next_frame();
+    EXPECT_FALSE(board.strip_filter);
+    for (const char* name : {"Anna", "Carl", "Newt"}) EXPECT_TRUE(row_drawn(name)) << name;
+    EXPECT_TRUE(ui.rects.count("count:\u2022 7 rendered "));
+    board.configuration.show_local_strip = true;
+    next_frame();
+    for (const char* name : {"Anna", "Carl", "Newt"}) EXPECT_TRUE(row_drawn(name)) << name;
+}
+
 TEST_F(StripTest, RightClickOpensTheGroupsStandingsMenu) {
     next_frame();
     ASSERT_TRUE(ui.click(board, "strip:C3", ImGuiMouseButton_Right));

@@ -118,6 +118,7 @@ bool handle_paste(ThreatBoard& board, std::string_view text, const LookupService
     auto recognised = recognise_paste(text, board.store, board.store_index);
     if (!recognised) return false;
     board.board = std::move(*recognised);
+    board.strip_filter.reset();  // the newcomers of every group are shown
     note_paste(board.arrivals, board.board);
     DispatchInputs inputs;
     inputs.pilots.reserve(board.board.size());
@@ -145,6 +146,14 @@ void rebuild_display_list(ThreatBoard& board) {
     board.arrivals_first_shown = arrivals_first;
 }
 
+void settle_strip_filter(ThreatBoard& board) {
+    if (!board.strip_filter) return;
+    if (!board.configuration.show_local_strip || board.display_list.empty()) return board.strip_filter.reset();
+    for (const PilotHandle& pilot : board.display_list)
+        if (in_group(*pilot->read(), *board.strip_filter)) return;
+    board.strip_filter.reset();
+}
+
 void click_header(ThreatBoard& board, uint8_t key) {
     board.sort_direction = board.sort_direction == 0 ? 1 : 0;
     board.sort_key = key;
@@ -157,7 +166,9 @@ void clear_board(ThreatBoard& board) {
 }
 
 TableCounts table_counts(const ThreatBoard& board) {
-    return {board.board.size(), board.hidden_count, board.store.size(), board.standings.total()};
+    TableCounts counts{board.board.size(), board.hidden_count, board.store.size(), board.standings.total(), {}};
+    if (board.strip_filter) counts.shown = board.shown_count;
+    return counts;
 }
 
 uint16_t clamp_dimension(float points) {

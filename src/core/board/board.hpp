@@ -60,8 +60,11 @@ struct ThreatBoard {
     bool arrivals_first_shown = false;  // the arrivals_first setting display_list was built with
     SaveFailures save_failures;  // files whose latest save failed; marked in the toolbar
     AutoSave autosave;           // when the next automatic save is due (autosave.hpp)
-    // The strip's group whose pilots alone the table shows; none: everyone.
+    // The strip's group whose pilots alone the table shows; none: everyone. It holds only while
+    // the strip shows it (see settle_strip_filter) and a new paste drops it.
     std::optional<StripFilter> strip_filter;
+    // While a filter is on: the table's pilots it shows, counted with hidden_count.
+    std::size_t shown_count = 0;
     // The table's pilots still waiting for their statistics, counted each frame.
     std::size_t statistics_waiting = 0;
 };
@@ -82,6 +85,10 @@ bool handle_paste(ThreatBoard& board, std::string_view text, const LookupService
 // changed), rebuild display_list from the board and sort it; with arrivals_first the arrived
 // pilots come first.
 void rebuild_display_list(ThreatBoard& board);
+
+// Drops the strip's filter where it would hide pilots with nothing on screen to say why: the
+// strip is switched off or not shown (an empty table), or no pilot of the table is of its group.
+void settle_strip_filter(ThreatBoard& board);
 
 // A primary click on a sortable header: flips the direction, takes the key, asks for a re-sort.
 void click_header(ThreatBoard& board, uint8_t key);

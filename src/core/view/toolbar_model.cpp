@@ -7,7 +7,9 @@ namespace vigilor {
 std::array<ToolbarLabel, 4> toolbar_counts(const TableCounts& counts) {
     const uint64_t hidden = counts.ignored;
     return {{
-        {"\u2022 " + std::to_string(counts.rendered) + " rendered ", colours::light_blue},
+        {counts.shown ? "\u2022 " + std::to_string(*counts.shown) + " of " + std::to_string(counts.rendered) + " shown "
+                      : "\u2022 " + std::to_string(counts.rendered) + " rendered ",
+         colours::light_blue},
         {"\u2716  " + std::to_string(hidden) + " ignored", hidden != 0 ? colours::orange : colours::light_yellow},
         {"\u2714 " + std::to_string(counts.known) + " known ", colours::light_blue},
         {"\u2795 " + std::to_string(counts.standings) + " standings", colours::light_yellow},

@@ -32,15 +32,17 @@ struct ToolbarLabel {
 };
 
 // What the toolbar counts: the table's pilots, those of them hidden as ignored, the pilots
-// known to the store, and the standings.
+// known to the store, the standings, and while the strip's filter is on, how many of the
+// table's pilots it shows.
 struct TableCounts {
     std::size_t rendered = 0;
     uint64_t ignored = 0;
     std::size_t known = 0;
     std::size_t standings = 0;
+    std::optional<std::size_t> shown;
 };
 
-// The four counts: rendered, ignored, known, standings.
+// The four counts: rendered ("12 of 240 shown" while filtered), ignored, known, standings.
 std::array<ToolbarLabel, 4> toolbar_counts(const TableCounts& counts);
 
 // After a paste compared with the one before it: "▲ N arrived" and "▼ M left"; none after

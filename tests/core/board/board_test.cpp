@@ -203,6 +203,45 @@ TEST(Board, RowsAreRebuiltOnlyOncePilotsChanged) {
     EXPECT_TRUE(board.display_list.empty());
 }
 
+// A new paste shows its newcomers of every group: the strip's filter of the paste before goes.
+TEST(Board, ANewPasteDropsTheStripFilter) {
+    Services services;
+    ThreatBoard board;
+    ASSERT_TRUE(paste(board, "Alice\nBob", services));
+    board.strip_filter = StripFilter{Group::Corporation, 98000003};
+    ASSERT_TRUE(paste(board, "Alice\nBob\nCarl", services));
+    EXPECT_FALSE(board.strip_filter);
+}
+
+// The filter holds only while the strip shows it and one of the table's pilots is of its group.
+TEST(Board, TheStripFilterHoldsOnlyWhileTheStripShowsIt) {
+    ThreatBoard board;
+    Pilot carl = new_pilot("Carl");
+    carl.corp_id = 98000003;
+    const PilotHandle handle = make_handle(carl);
+    const StripFilter group{Group::Corporation, 98000003};
+    const struct {
+        bool strip_shown;
+        bool in_table;
+        uint64_t corp_id;
+        bool kept;
+    } cases[] = {
+        {true, true, 98000003, true},
+        {false, true, 98000003, false},  // switched off
+        {true, false, 98000003, false},  // an empty table shows no strip
+        {true, true, 98000004, false},   // its group has left the table
+    };
+    for (const auto& c : cases) {
+        board.configuration.show_local_strip = c.strip_shown;
+        board.display_list.clear();
+        if (c.in_table) board.display_list.push_back(handle);
+        handle->write()->corp_id = c.corp_id;
+        board.strip_filter = group;
+        settle_strip_filter(board);
+        EXPECT_EQ(board.strip_filter.has_value(), c.kept) << c.strip_shown << c.in_table << c.corp_id;
+    }
+}
+
 TEST(Board, CorporationStandingReachesPilotsOffTheBoard) {
     ThreatBoard board;
     Pilot away = new_pilot("Away");
