@@ -5,6 +5,9 @@
 # virtual X server by an unprivileged user with an empty home; a pasted Local list is looked
 # up, the window is closed with WM_DELETE_WINDOW, and the six files must be in
 # ~/.local/share/vigilor and nowhere else. Removing the package must leave them alone.
+# The user's home, the directory it starts from and the stand-in's CA lie outside the checkout,
+# which may sit in a directory only root may enter (root's home, a `mktemp -d` directory).
+# apt waits up to five minutes for another install to let go of the package manager's lock.
 # Needs root (apt). Usage: package_test.sh SOURCE_DIR STANDIN WORK_DIR
 set -u
 src=$(realpath "$1"); standin=$(realpath "$2"); work=$3
@@ -25,9 +28,14 @@ cleanup() {
   wait 2>/dev/null
 }
 trap cleanup EXIT
+apt_lock=(-o DPkg::Lock::Timeout=300)
 
 # --- the package, built against the stand-in --------------------------------------------
-ca="$work/standin-ca.pem"   # a fixed path, so a rebuild finds everything in ccache
+# The program reads the CA as the unprivileged user: it lies outside the checkout, at a path
+# fixed for this work directory, so that a rebuild finds everything in ccache.
+cadir="/tmp/vigilor-package-ca-$(printf '%s' "$work" | sha256sum | cut -c1-12)"
+mkdir -p "$cadir" && chmod 755 "$cadir" || { echo "FAIL: cannot make $cadir"; exit 1; }
+ca="$cadir/standin-ca.pem"
 rm -f "$work"/vigilor_*.deb
 VIGILOR_PACKAGE_BUILD="$work/build" VIGILOR_PACKAGE_OUT="$work" bash "$src/scripts/package.sh" \
   -DVIGILOR_ESI_BASE="https://127.0.0.1:$esi_port" -DVIGILOR_ZKILL_BASE="https://127.0.0.1:$zkill_port" \
@@ -43,7 +51,7 @@ lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 \
   || { fail "lintian"; cat "$work/lintian.log"; }
 
 # --- installed with apt, as a user does it -----------------------------------------------
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/apt-install.log" 2>&1 \
+DEBIAN_FRONTEND=noninteractive apt-get install "${apt_lock[@]}" -y -qq "$deb" >"$work/apt-install.log" 2>&1 \
   || { echo "FAIL: apt-get install"; tail -20 "$work/apt-install.log"; exit 1; }
 desktop=/usr/share/applications/org.example.vigilor.desktop
 desktop-file-validate "$desktop" && pass "desktop entry valid" || fail "desktop-file-validate $desktop"
@@ -73,10 +81,17 @@ start_xserver 241 290 1024x768x24 "$run/xvfb.log"
 cc -o "$run/wm_close" "$here/../xvfb/wm_close.c" -lX11 || { echo "FAIL: wm_close does not build"; exit 1; }
 
 # --- started from the launcher, by a user with an empty home -------------------------------
-home="$run/home"; elsewhere="$run/elsewhere"
+# The user's own directories, outside the checkout and the work directory.
+user_dir=$(mktemp -d /tmp/vigilor-package-user.XXXXXX)
+chmod 755 "$user_dir"
+home="$user_dir/home"; elsewhere="$user_dir/elsewhere"
 mkdir -p "$home" "$elsewhere"
 chown 65534:65534 "$home" "$elsewhere"
 as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups env -i HOME="$home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin)
+for reach in "$home" "$elsewhere"; do
+  "${as_user[@]}" test -w "$reach" || { echo "FAIL: the unprivileged user cannot write $reach"; exit 1; }
+done
+"${as_user[@]}" test -r "$ca" || { echo "FAIL: the unprivileged user cannot read $ca"; exit 1; }
 (cd "$elsewhere" && exec "${as_user[@]}" vigilor >"$run/vigilor.out" 2>"$run/vigilor.err") &
 app=$!
 pids+=($app)
@@ -135,11 +150,11 @@ PY
 
 # --- removing the package leaves the user's data -----------------------------------------
 sums=$(cd "$data" && sha256sum $six)
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq vigilor >"$run/apt-remove.log" 2>&1 || fail "apt-get purge"
+DEBIAN_FRONTEND=noninteractive apt-get purge "${apt_lock[@]}" -y -qq vigilor >"$run/apt-remove.log" 2>&1 || fail "apt-get purge"
 [ ! -e /usr/bin/vigilor ] || fail "/usr/bin/vigilor is still there after purge"
 [ "$(cd "$data" && sha256sum $six 2>/dev/null)" = "$sums" ] && pass "purging the package left the data alone" \
   || fail "the data changed when the package was purged"
 
 [ -s "$run/vigilor.err" ] && echo "program stderr: $(head -5 "$run/vigilor.err")"
-[ "$failures" = 0 ] && { rm -rf "$run"; echo "PASS"; exit 0; }
-echo "$failures failure(s); kept $run"; exit 1
+[ "$failures" = 0 ] && { rm -rf "$run" "$user_dir"; echo "PASS"; exit 0; }
+echo "$failures failure(s); kept $run and $user_dir"; exit 1
