@@ -135,6 +135,10 @@ void rebuild_display_list(ThreatBoard& board) {
     board.arrivals_first_shown = arrivals_first;
 }
 
+void take_faction_names(ThreatBoard& board, const LookupServices& services) {
+    if (board.faction_names.empty() && services.memory) board.faction_names = services.memory->factions.names();
+}
+
 void click_header(ThreatBoard& board, uint8_t key) {
     board.sort_direction = board.sort_direction == 0 ? 1 : 0;
     board.sort_key = key;

@@ -63,6 +63,9 @@ struct ThreatBoard {
     std::optional<StripFilter> strip_filter;
     // The table's pilots still waiting for their statistics, counted each frame.
     std::size_t statistics_waiting = 0;
+    // The factions' names, copied from the lookups once ESI gave them (for the table and the
+    // strip, which must not take a further lock while a row's pilot is locked).
+    FactionNames faction_names;
 };
 
 // Loads the settings and the store files from `dir`; fails only when the default settings
@@ -81,6 +84,9 @@ bool handle_paste(ThreatBoard& board, std::string_view text, const LookupService
 // changed), rebuild display_list from the board and sort it; with arrivals_first the arrived
 // pilots come first.
 void rebuild_display_list(ThreatBoard& board);
+
+// Every frame until they are known: the factions' names the lookups learned.
+void take_faction_names(ThreatBoard& board, const LookupServices& services);
 
 // A primary click on a sortable header: flips the direction, takes the key, asks for a re-sort.
 void click_header(ThreatBoard& board, uint8_t key);
