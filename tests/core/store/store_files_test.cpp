@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "core/records/faction.hpp"
 #include "core/store/store_files.hpp"
 #include "core/scratch_dir.hpp"
 
