@@ -8,6 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vigilor::fuzz::check_is_json(text);
         // An alliance id of 0 means "no alliance" and never comes out as an alliance.
         for (const auto& e : *entries) vigilor::fuzz::check(!e.alliance_id || *e.alliance_id != 0);
+        // Nor does a faction id of 0 come out as a militia.
+        for (const auto& e : *entries) vigilor::fuzz::check(!e.faction_id || *e.faction_id != 0);
     }
     return 0;
 }

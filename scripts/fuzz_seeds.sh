@@ -24,7 +24,7 @@ get() { curl -s --compressed -L "$1" -o "$2"; }
 
 names=$(python3 -c 'import json,sys; print("\n".join(p["name"] for p in json.load(open(sys.argv[1]))["pilots"]))' \
         "$here/tools/standin/data/realistic.json")
-for t in fuzz_api_ids fuzz_api_affiliation fuzz_api_stats fuzz_api_kill_list fuzz_api_killmail fuzz_api_ticker_name fuzz_api_type_name fuzz_paste; do
+for t in fuzz_api_ids fuzz_api_affiliation fuzz_api_stats fuzz_api_kill_list fuzz_api_killmail fuzz_api_ticker_name fuzz_api_type_name fuzz_api_factions fuzz_paste; do
   rm -rf "${corpus:?}/$t"; mkdir -p "$corpus/$t"
 done
 
@@ -45,6 +45,8 @@ for id in $(echo $ids | cut -d' ' -f1-3); do
     -o "$corpus/fuzz_api_affiliation/$id.json"
 done
 echo '[{"character_id":1,"corporation_id":98000001,"alliance_id":0}]' >"$corpus/fuzz_api_affiliation/no-alliance.json"
+echo '[{"character_id":1,"corporation_id":98000001,"faction_id":0}]' >"$corpus/fuzz_api_affiliation/no-faction.json"
+get "$esi/universe/factions/" "$corpus/fuzz_api_factions/all.json"
 curl -s -X POST -H 'Content-Type: application/json' --data '[1]' "$esi/characters/affiliation/" \
   -o "$corpus/fuzz_api_affiliation/refused.json"
 for id in $ids; do

@@ -97,6 +97,7 @@ void board_update(ThreatBoard& board, const ViewContext& view, const LookupServi
     if (board.about_open) draw_about(board, view);
     if (auto text = take_paste()) handle_paste(board, *text, services);
     rebuild_display_list(board);
+    take_faction_names(board, services);
     board.statistics_waiting =
         services.memory ? waiting_for_statistics(board.display_list, services.memory->refreshes, Timestamp::now()) : 0;
     const TableSurvey survey = survey_table(board, view);  // counts the hidden rows the toolbar shows

@@ -110,6 +110,13 @@ void draw_name(RowContext& row, const NameCell& cell, const char* kind) {
         row.view.open_link(cell.link);
 }
 
+void draw_faction(RowContext& row) {
+    const auto mark = faction_mark(row.pilot, row.factions);
+    if (!mark) return;
+    draw_mark(row, *mark);
+    if (row.view.record_widget) widgets::record(row.view, widget_id("faction", row.pilot));
+}
+
 void number(uint64_t value, Colour colour) { widgets::label(std::to_string(value), colour); }
 
 }  // namespace
@@ -154,6 +161,7 @@ void draw_cell(Column column, RowContext& row) {
         case Column::Seen: return ImGui::TextUnformatted(seen_text(p, row.now).c_str());
         case Column::Corp: return draw_name(row, corp_cell(p, row.use_ticker_names), "corp");
         case Column::Alliance: return draw_name(row, alliance_cell(p, row.use_ticker_names), "alliance");
+        case Column::Faction: return draw_faction(row);
     }
 }
 
@@ -191,6 +199,8 @@ void measure_row(const Pilot& p, const RowValues& v, const RowLayout& layout, co
     grow(Column::Seen, widgets::text_width(seen_text(p, now)));
     grow(Column::Corp, widgets::text_width(corp_label(p, use_ticker_names)));
     grow(Column::Alliance, widgets::text_width(alliance_label(p, use_ticker_names)));
+    if (p.faction_id.value_or(0) != 0)
+        grow(Column::Faction, widgets::text_width(faction_code(*p.faction_id, layout.factions), fonts.strong));
 }
 
 }  // namespace vigilor

@@ -21,6 +21,7 @@ struct RowContext {
     Timestamp now;
     bool arrived = false;          // came with the latest paste
     bool collapse_labels = false;  // the label marks beside the name show as one
+    const FactionNames& factions;  // the factions' names, for the Faction cell's tooltip
     std::optional<StandingChoice> choice;  // what a standings menu asked for, applied after the row
 };
 
@@ -37,12 +38,13 @@ std::optional<StandingChoice> standings_context_menu(const ViewContext& view, St
 
 // The width of each cell's content, by column, for the fitting of the columns; and the
 // Pilot cell's width with its label marks collapsed into one.
-using ColumnWidths = std::array<float, 10>;
+using ColumnWidths = std::array<float, 11>;
 struct RowLayout {
     bool use_ticker_names = true;
     bool column_state = true;
     bool arrived = false;
     Timestamp now;
+    const FactionNames& factions;  // for the codes of factions without a militia
 };
 void measure_row(const Pilot& pilot, const RowValues& values, const RowLayout& layout, const ViewContext& view,
                  ColumnWidths& widest, float& widest_collapsed_pilot);

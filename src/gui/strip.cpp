@@ -1,5 +1,6 @@
 // The strip between the toolbar and the table: the Local's groups with their head counts,
-// as many as fit on one line, then "+N more"; how many pilots still wait for statistics.
+// as many as fit on one line, then "+N more", then the militias present; how many pilots
+// still wait for statistics.
 #include <imgui.h>
 
 #include <string>
@@ -21,13 +22,37 @@ void corporations_tooltip(const ViewContext& view, const StripGroup& group) {
     widgets::end_tooltip();
 }
 
+// A militia's tooltip: the faction's name, then its pilots by alliance (or corporation).
+void militia_tooltip(const ViewContext& view, const StripGroup& militia) {
+    if (!widgets::begin_tooltip(view, militia.colour)) return;
+    widgets::label("\t" + militia.name + "\t", militia.colour, view.fonts.strong);
+    ImGui::Separator();
+    for (const StripCount& group : militia.corporations)
+        widgets::label("\t" + group.label + "  " + std::to_string(group.count) + "\t", palette::light_blue);
+    if (militia.ignored > 0) widgets::label("\t+" + std::to_string(militia.ignored) + " ignored\t", palette::header_grey);
+    widgets::end_tooltip();
+}
+
 // The group's standings menu acts through one of its pilots, like the table's marks.
 void group_menu(ThreatBoard& board, const ViewContext& view, const StripGroup& group) {
     if (!group.member) return;
-    const StandingKind kind = group.key.group == Group::Alliance ? StandingKind::Alliance : StandingKind::Corporation;
+    const StandingKind kind = group.key.kind == StripKind::Alliance ? StandingKind::Alliance : StandingKind::Corporation;
     auto pilot = group.member->write();
     if (auto choice = standings_context_menu(view, kind, *pilot, read_standings(*pilot)))
         apply_choice(board.standings, *pilot, *choice);
+}
+
+// One clickable entry of the strip: a click shows only its pilots, a second click everyone.
+void strip_entry(ThreatBoard& board, const ViewContext& view, const StripGroup& group, const std::string& text) {
+    const bool selected = board.strip_filter == group.key;
+    ImGui::PushStyleColor(ImGuiCol_Text, palette::to_imgui(group.colour));
+    const bool clicked = ImGui::Selectable(text.c_str(), selected, 0, ImVec2(widgets::text_width(text), 0.0f));
+    ImGui::PopStyleColor();
+    widgets::record(view, (group.key.kind == StripKind::Militia ? "militia:" : "strip:") + group.label);
+    if (clicked) {
+        click_group(board.strip_filter, group.key);
+        board.pilots_changed->store(true);
+    }
 }
 
 }  // namespace
@@ -36,11 +61,13 @@ float strip_height() { return ImGui::GetFrameHeight(); }
 
 void draw_strip(ThreatBoard& board, const ViewContext& view) {
     const Configuration& cfg = board.configuration;
-    const LocalStrip strip = build_local_strip(board.display_list, board.standings, cfg.use_ticker_names, cfg.show_ignored);
+    const LocalStrip strip = build_local_strip(board.display_list, board.standings, cfg.use_ticker_names,
+                                               cfg.show_ignored, board.faction_names);
     // A group shown alone that has left the table shows everyone again.
     if (board.strip_filter) {
         bool present = false;
         for (const StripGroup& g : strip.groups) present |= g.key == *board.strip_filter;
+        for (const StripGroup& m : strip.militias) present |= m.key == *board.strip_filter;
         if (!present) board.strip_filter.reset();
     }
 
@@ -49,6 +76,11 @@ void draw_strip(ThreatBoard& board, const ViewContext& view) {
     const std::string waiting = board.statistics_waiting > 0 ? waiting_text(board.statistics_waiting) : "";
     const float right = ImGui::GetContentRegionAvail().x + ImGui::GetCursorPosX() -
                         (waiting.empty() ? 0.0f : widgets::text_width(waiting) + style.ItemSpacing.x * 2.0f);
+    // The militias keep their room at the end of the line; the groups take what is left.
+    float militias_width = 0.0f;
+    for (const StripGroup& militia : strip.militias)
+        militias_width += widgets::text_width(group_text(militia)) + style.ItemSpacing.x;
+    const float groups_right = right - militias_width;
     const float more_width = widgets::text_width(more_text(strip.groups.size())) + style.ItemSpacing.x;
 
     std::size_t shown = 0;
@@ -56,17 +88,9 @@ void draw_strip(ThreatBoard& board, const ViewContext& view) {
         const std::string text = group_text(group);
         const float width = widgets::text_width(text) + style.ItemSpacing.x;
         const bool last = shown + 1 == strip.groups.size();
-        if (ImGui::GetCursorPosX() + width + (last ? 0.0f : more_width) > right && shown > 0) break;
+        if (ImGui::GetCursorPosX() + width + (last ? 0.0f : more_width) > groups_right && shown > 0) break;
         ImGui::PushID(static_cast<int>(shown));
-        const bool selected = board.strip_filter == group.key;
-        ImGui::PushStyleColor(ImGuiCol_Text, palette::to_imgui(group.colour));
-        const bool clicked = ImGui::Selectable(text.c_str(), selected, 0, ImVec2(widgets::text_width(text), 0.0f));
-        ImGui::PopStyleColor();
-        widgets::record(view, "strip:" + group.label);
-        if (clicked) {
-            click_group(board.strip_filter, group.key);
-            board.pilots_changed->store(true);
-        }
+        strip_entry(board, view, group, text);
         corporations_tooltip(view, group);
         group_menu(board, view, group);
         ImGui::PopID();
@@ -86,6 +110,13 @@ void draw_strip(ThreatBoard& board, const ViewContext& view) {
             }
             widgets::end_tooltip();
         }
+        ImGui::SameLine();
+    }
+    for (const StripGroup& militia : strip.militias) {
+        ImGui::PushID(static_cast<int>(militia.key.id));
+        strip_entry(board, view, militia, group_text(militia));
+        militia_tooltip(view, militia);
+        ImGui::PopID();
         ImGui::SameLine();
     }
     if (!waiting.empty()) {

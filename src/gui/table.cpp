@@ -90,7 +90,8 @@ TableSurvey survey_table(ThreatBoard& board, const ViewContext& view) {
         }
         if (board.strip_filter && !in_group(*pilot, *board.strip_filter)) continue;  // another group's
         survey.drawn.push_back(&handle);
-        const RowLayout layout{cfg.use_ticker_names, cfg.column_state, has_arrived(board.arrivals, handle), survey.now};
+        const RowLayout layout{cfg.use_ticker_names, cfg.column_state, has_arrived(board.arrivals, handle), survey.now,
+                               board.faction_names};
         measure_row(*pilot, values, layout, view, survey.widest, survey.widest_collapsed_pilot);
     }
     board.hidden_count = hidden;
@@ -149,7 +150,7 @@ void draw_table(ThreatBoard& board, const ViewContext& view, const TableSurvey& 
                 row_tops.push_back(ImGui::GetCurrentTable()->RowPosY1);
                 ImGui::PushID(handle.get());
                 RowContext row{view, *pilot, values, cfg.use_ticker_names, cfg.column_state, now,
-                               has_arrived(board.arrivals, handle), collapse_labels, std::nullopt};
+                               has_arrived(board.arrivals, handle), collapse_labels, board.faction_names, std::nullopt};
                 for (size_t c = 0; c < columns.size(); ++c) {
                     ImGui::TableSetColumnIndex(static_cast<int>(c));
                     draw_cell(columns[c].id, row);

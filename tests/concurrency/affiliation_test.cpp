@@ -40,6 +40,7 @@ standin::Dataset local_of(std::size_t pilots) {
         p.alliance = i < 300 ? BIG_ALLIANCE : 0;
         p.kill_refs = p.loss_refs = 1;
         p.flown = {587};
+        if (i >= 300) p.faction = i % 4 == 1 ? 500002 : i % 4 == 3 ? 500011 : 0;  // Minmatar, Guristas
         b.add_pilot(p);
     }
     return b.finish();
@@ -150,6 +151,28 @@ TEST(Affiliation, ABadIdIsSetApartAndTheRestAreAnswered) {
     for (std::size_t i = 0; i < 16; ++i) EXPECT_TRUE(local.inputs.pilots[i]->snapshot().corp_name) << i;
     EXPECT_EQ(stranger->snapshot().corp_id, 0u);
     EXPECT_EQ(local.stand_in->counters().status_420.load(), 0u);
+}
+
+// The militias come with the affiliations; the factions' names are asked once for the run.
+TEST(Affiliation, MilitiasComeWithTheAffiliationsAndTheirNamesOnce) {
+    Local local(308);
+    for (uint64_t i = 300; i < 308; ++i) local.add(FIRST_PILOT + i, true);
+    local.paste();
+    for (std::size_t i = 0; i < 8; ++i) {
+        const uint64_t want = i % 4 == 1 ? 500002 : i % 4 == 3 ? 500011 : 0;
+        EXPECT_EQ(local.inputs.pilots[i]->snapshot().faction_id, want) << i;
+    }
+    EXPECT_EQ(local.recorder->count("/universe/factions/"), 1u);
+    const FactionNames names = local.services.memory->factions.names();
+    EXPECT_EQ(names.at(500002), "Minmatar Republic");
+    EXPECT_EQ(names.at(500011), "Guristas Pirates");
+    // Two hours later the first pilot shows a militia it has since left.
+    local.inputs.pilots[0]->write()->faction_id = 500002;
+    local.services.memory->affiliations.remember(FIRST_PILOT + 300, Affiliation{BIG_CORP + 1, 0, 500002},
+                                                 AffiliationMemory::Clock::now() - std::chrono::hours(2));
+    local.paste();
+    EXPECT_EQ(local.inputs.pilots[0]->snapshot().faction_id, 0u);  // has left the militia
+    EXPECT_EQ(local.recorder->count("/universe/factions/"), 1u);
 }
 
 // The first statistics request follows the redirect; the later ones ask its target directly.

@@ -6,11 +6,13 @@ import os
 CONF_KEYS = ["start_position", "width", "height", "on_top", "transparent", "allow_zkill", "allow_local_db",
              "sound_alerts", "multi_threaded", "show_ignored", "use_ticker_names", "column_state",
              "column_efficiency", "column_kills", "column_losses", "column_ships", "column_gang",
-             "column_seen", "column_corp", "column_alliance", "arrivals_first", "show_local_strip"]
+             "column_seen", "column_corp", "column_alliance", "arrivals_first", "show_local_strip",
+             "column_faction"]
 PILOT_KEYS = ["name", "eve_id", "corp_id", "corp_ticker", "corp_name", "alliance_name", "alliance_ticker",
               "alliance_id", "syncd", "last_sync", "is_cyno", "kills", "losses", "danger_ratio", "last_seen",
               "last_seen_old", "standing", "gang_size", "gang_ratio", "recent_ships"]
-LABEL_KEYS = ["cyno", "fc", "bait", "ganker_count", "awox_count", "ships_90_days", "sec_status"]  # when known
+LABEL_KEYS = ["cyno", "fc", "bait", "ganker_count", "awox_count", "ships_90_days", "sec_status",
+              "faction_id"]  # when known
 UNKNOWN_TYPES = {99001234, 99005555}   # types the stand-in's ESI answers 404 for
 
 
@@ -68,6 +70,7 @@ def expected_labels(src):
     (malformed labels are skipped, never stored)."""
     want = {k: None for k in LABEL_KEYS if k != "ships_90_days"}  # the ships are checked apart
     want["sec_status"] = float(src.get("sec_status", 0.0))
+    want["faction_id"] = src.get("faction", 0)  # ESI's affiliation, over the statistics' lagging word
     if src.get("malformed_labels") or not src.get("counters", True):
         return want
     level = lambda n, medium, high: "high" if n >= high else "medium" if n >= medium else "low"  # noqa: E731

@@ -90,6 +90,32 @@ def arrivals(app, order):
     ok("arrivals marked and counted, departures listed, labels shown")
 
 
+def factions(app, shot, heads, bands, order):
+    """The Faction column, last: each militia pilot's mark in the faction's colour, none for
+    the pilot who left the Caldari militia (the statistics still say he is in it)."""
+    x0 = heads[-1][0] - 4
+    found = 0
+    for name, colour in screen.MILITIAS.items():
+        b = bands[order.index(name)]
+        if shot.any_in(x0, b[0] - 2, shot.w, b[1] + 2, colour, 12):
+            found += 1
+        else:
+            fail(f"{name}: no faction mark in {colour}")
+    pel = bands[order.index("Pel Okonkwo")]
+    if shot.any_in(x0, pel[0] - 2, shot.w, pel[1] + 2, screen.FACTION_CALDARI, 12):
+        fail("Pel Okonkwo, who left the militia, still shows the Caldari mark")
+    vex = bands[order.index("Vex")]
+    marks = [x for x in range(x0, shot.w) if shot.any_in(x, vex[0], x + 1, vex[1], screen.MILITIAS["Vex"], 12)]
+    if marks:
+        app.move(marks[0] + 4, (vex[0] + vex[1]) // 2)
+        time.sleep(0.8)
+        tip = app.shot("table-tooltip-faction")
+        if not tip.any_in(marks[0] - 200, vex[0], tip.w, min(tip.h, vex[1] + 60), (20, 20, 20), 4):
+            fail("hovering Vex's faction mark shows no tooltip")
+        app.park()
+    ok(f"{found} militia pilots marked in their factions' colours")
+
+
 def main():
     os.makedirs(DATA, exist_ok=True)
     os.makedirs(ARTIFACTS, exist_ok=True)
@@ -115,14 +141,16 @@ def main():
     time.sleep(1.2)
     shot, heads, bands = app.table(app.shot("3-synced"))
     app.shot("table-opaque")
-    if len(heads) != 7:
-        fail(f"header: {len(heads)} clickable headers, wanted 7: {heads}")
+    if len(heads) != 8:
+        fail(f"header: {len(heads)} clickable headers, wanted 8: {heads}")
     if len(bands) != len(local):
         fail(f"synced table: {len(bands)} rows, wanted {len(local)}")
     if bands and not name_colour(shot, heads, bands[0], screen.LIGHT_GREEN):
         fail(f"the first row ({order[0]}, danger 51) is not light green")
     if shot.any_in(shot.w // 3, 0, shot.w, 22, screen.ARRIVAL, 4):
         fail("the first paste of the run shows arrivals")
+
+    factions(app, shot, heads, bands, order)
 
     # Tooltips: the sync mark of the first row, the cyno mark before Sable O'Dwyer.
     row = bands[0]
@@ -216,6 +244,9 @@ def main():
     strip_y = 22 + 20  # the strip's line, right below the toolbar
     if not shot.any_in(0, strip_y - 8, shot.w // 2, strip_y + 8, (220, 220, 220), 20):
         fail("the strip of groups is not drawn below the toolbar")
+    militias = [c for c in set(screen.MILITIAS.values()) if shot.any_in(0, strip_y - 8, shot.w, strip_y + 8, c, 12)]
+    if len(militias) != len(set(screen.MILITIAS.values())):
+        fail(f"the strip shows {len(militias)} militias, wanted {len(set(screen.MILITIAS.values()))}")
     app.click(14, strip_y)
     app.park()
     time.sleep(0.8)

@@ -12,6 +12,10 @@ LIGHT_GREEN = (144, 238, 144)
 LIGHT_BLUE = (173, 216, 230)
 ARRIVAL = (64, 224, 208)         # the arrived mark and the toolbar's arrivals count
 VIOLET = (200, 150, 255)         # the year's cyno losses beside a name
+FACTION_CALDARI = (110, 170, 235)
+# The stand-in's militia pilots (one each, or the first of two) and their factions' colours.
+MILITIAS = {"Kaelen Drask": FACTION_CALDARI, "Miriam Vostok": (95, 205, 150), "Tarquin Hale-Wren": (235, 200, 95),
+            "Vex": (215, 120, 80), "Elowen Pike": (240, 110, 140), "Lio Tanaka": (190, 215, 70)}
 
 
 def parse_ppm(raw):

@@ -1,5 +1,6 @@
 // The strip of the Local's groups drawn headless: counts in standing colours, a click that
-// shows one group alone, "+N more" when the line is full, the pilots waiting for statistics.
+// shows one group alone, "+N more" when the line is full, the militias after the groups, the
+// pilots waiting for statistics.
 #include <gtest/gtest.h>
 
 #include "core/board/board.hpp"
@@ -57,7 +58,7 @@ struct StripTest : ::testing::Test {
 
 TEST_F(StripTest, GroupsCountTheTableWithIgnoredApart) {
     next_frame();
-    const LocalStrip strip = build_local_strip(board.display_list, board.standings, true, false);
+    const LocalStrip strip = build_local_strip(board.display_list, board.standings, true, false, {});
     ASSERT_EQ(strip.groups.size(), 2u);
     EXPECT_EQ(group_text(strip.groups[0]), "RED 3 (+1 ignored)");
     EXPECT_EQ(strip.groups[0].colour, level_info(StandingLevel::Bad).colour);
@@ -65,7 +66,7 @@ TEST_F(StripTest, GroupsCountTheTableWithIgnoredApart) {
     EXPECT_EQ(group_text(strip.groups[1]), "C3 2");
     EXPECT_EQ(strip.groups[1].colour, level_info(StandingLevel::None).colour);
     EXPECT_EQ(strip.unaffiliated, 1u);
-    EXPECT_EQ(group_text(build_local_strip(board.display_list, board.standings, false, true).groups[0]),
+    EXPECT_EQ(group_text(build_local_strip(board.display_list, board.standings, false, true, {}).groups[0]),
               "Red Alliance 4");
     EXPECT_TRUE(ui.rects.count("strip:RED"));
     EXPECT_TRUE(ui.rects.count("strip:C3"));
@@ -77,7 +78,7 @@ TEST_F(StripTest, AClickShowsOneGroupAloneAndAgainShowsEveryone) {
     next_frame();
     ASSERT_TRUE(ui.click(board, "strip:C3"));
     ASSERT_TRUE(board.strip_filter);
-    EXPECT_EQ(*board.strip_filter, (StripFilter{Group::Corporation, 98000003}));
+    EXPECT_EQ(*board.strip_filter, (StripFilter{StripKind::Corporation, 98000003}));
     next_frame();
     EXPECT_TRUE(row_drawn("Carl"));
     EXPECT_TRUE(row_drawn("Cora"));
@@ -127,8 +128,51 @@ TEST_F(StripTest, RightClickOpensTheGroupsStandingsMenu) {
     ASSERT_TRUE(ui.click(board, "menu:+10 Excellent"));
     EXPECT_EQ(board.standings.corporations.at("Corporation 3"), (StandingValue{StandingLevel::DarkBlue, Visibility::Visible}));
     next_frame();
-    const LocalStrip strip = build_local_strip(board.display_list, board.standings, true, false);
+    const LocalStrip strip = build_local_strip(board.display_list, board.standings, true, false, {});
     EXPECT_EQ(strip.groups[1].colour, level_info(StandingLevel::DarkBlue).colour);
+}
+
+// The militias follow the groups, each with its head count in its faction's colour and the
+// faction's name from ESI in its tooltip; a click shows that militia's pilots alone. They keep
+// their room when the groups fill the line.
+TEST_F(StripTest, MilitiasFollowTheGroupsAndAClickShowsOneAlone) {
+    board.store["Anna"]->write()->faction_id = MINMATAR_REPUBLIC;
+    board.store["Arno"]->write()->faction_id = MINMATAR_REPUBLIC;
+    board.store["Ayla"]->write()->faction_id = MINMATAR_REPUBLIC;  // ignored: counted apart
+    board.store["Carl"]->write()->faction_id = GURISTAS_PIRATES;
+    board.store["Newt"]->write()->faction_id = 0;
+    board.faction_names = {{MINMATAR_REPUBLIC, "Minmatar Republic"}, {GURISTAS_PIRATES, "Guristas Pirates"}};
+    next_frame();
+    const LocalStrip strip = build_local_strip(board.display_list, board.standings, true, false, board.faction_names);
+    ASSERT_EQ(strip.militias.size(), 2u);
+    EXPECT_EQ(group_text(strip.militias[0]), "MIN 2 (+1 ignored)");
+    EXPECT_EQ(strip.militias[0].name, "Minmatar Republic");
+    EXPECT_EQ(strip.militias[0].colour, faction_colours::minmatar);
+    EXPECT_EQ(strip.militias[0].corporations, (std::vector<StripCount>{{"RED", 2}}));
+    EXPECT_EQ(group_text(strip.militias[1]), "GUR 1");
+    EXPECT_EQ(strip.militias[1].corporations, (std::vector<StripCount>{{"C3", 1}}));
+    EXPECT_EQ(strip.groups.size(), 2u);  // the groups themselves are as before
+    ASSERT_TRUE(ui.rects.count("militia:MIN"));
+    ASSERT_TRUE(ui.rects.count("militia:GUR"));
+    EXPECT_LT(ui.rects.at("strip:C3").second.x, ui.rects.at("militia:MIN").first.x);  // after the groups
+    EXPECT_LT(ui.rects.at("militia:MIN").second.x, ui.rects.at("militia:GUR").first.x);
+    EXPECT_TRUE(ui.rects.count("faction:Anna"));  // and the table's marks
+    EXPECT_FALSE(ui.rects.count("faction:Newt"));
+
+    ASSERT_TRUE(ui.click(board, "militia:MIN"));
+    EXPECT_EQ(*board.strip_filter, (StripFilter{StripKind::Militia, MINMATAR_REPUBLIC}));
+    next_frame();
+    EXPECT_TRUE(row_drawn("Anna"));
+    EXPECT_TRUE(row_drawn("Arno"));
+    for (const char* name : {"Axel", "Carl", "Cora", "Newt"}) EXPECT_FALSE(row_drawn(name)) << name;
+    ASSERT_TRUE(ui.click(board, "militia:MIN"));
+    EXPECT_FALSE(board.strip_filter);
+
+    for (uint64_t c = 10; c < 90; ++c) add("Solo " + std::to_string(c), 98100000 + c, 0);
+    next_frame();
+    EXPECT_TRUE(ui.rects.count("strip:more"));
+    ASSERT_TRUE(ui.rects.count("militia:GUR"));
+    EXPECT_LT(ui.rects.at("strip:more").second.x, ui.rects.at("militia:MIN").first.x);
 }
 
 TEST_F(StripTest, AFullLineEndsInMoreAndWaitingPilotsAreCounted) {

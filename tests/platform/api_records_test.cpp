@@ -118,6 +118,61 @@ TEST(StatResponse, AllianceZeroOrMissingReadsAsAbsent) {
     }
 }
 
+// The militia, in ESI's affiliation answer and in the statistics' info: 0 or left out is none,
+// a pirate faction reads like an empire's. The affiliation is read as strictly as its other
+// ids; the statistics' factionID as leniently as the labels (not a number: nothing known).
+TEST(Faction, AffiliationAndStatisticsAnswersWithAndWithoutAFaction) {
+    struct Case {
+        const char* member;                        // appended to the object, or nothing
+        std::optional<uint64_t> affiliation;       // faction_id of the affiliation entry; none: no faction
+        bool affiliation_reads;
+        std::optional<uint64_t> statistics;        // info.factionID; none: not known
+    };
+    const Case cases[] = {
+        {"", std::nullopt, true, 0},
+        {R"(,"F":0)", std::nullopt, true, 0},
+        {R"(,"F":null)", std::nullopt, true, 0},
+        {R"(,"F":500002)", 500002, true, 500002},   // Minmatar Republic
+        {R"(,"F":500011)", 500011, true, 500011},   // Guristas Pirates
+        {R"(,"F":"500001")", std::nullopt, false, std::nullopt},
+        {R"(,"F":-3)", std::nullopt, false, std::nullopt},
+    };
+    const auto with = [](std::string text, const char* key) {
+        const std::size_t at = text.find("\"F\"");
+        if (at != std::string::npos) text.replace(at, 3, std::string("\"") + key + "\"");
+        return text;
+    };
+    for (const Case& c : cases) {
+        const std::string member = c.member;
+        const auto affiliation = parse_affiliations(
+            "[{\"character_id\":90000001,\"corporation_id\":98000001" + with(member, "faction_id") + "}]");
+        ASSERT_EQ(affiliation.has_value(), c.affiliation_reads) << member;
+        if (affiliation) EXPECT_EQ(affiliation->at(0).faction_id, c.affiliation) << member;
+        const auto stats = parse_stat_response(
+            R"({"shipsLost":1,"info":{"corporationID":98000001)" + with(member, "factionID") + "}}");
+        ASSERT_TRUE(stats) << member;
+        EXPECT_EQ(stats->info.factionID, c.statistics) << member;
+        EXPECT_EQ(stats->shipsLost, 1u) << member;
+    }
+}
+
+TEST(Faction, ListOfFactionsReadsIdsAndNames) {
+    const auto factions = parse_factions(
+        R"([{"corporation_id":1000051,"description":"d","faction_id":500002,"is_unique":true,)"
+        R"("militia_corporation_id":1000182,"name":"Minmatar Republic","size_factor":5.0,"station_count":570,)"
+        R"("station_system_count":242},{"faction_id":500011,"name":"Guristas Pirates"}])");
+    ASSERT_TRUE(factions) << factions.error();
+    ASSERT_EQ(factions->size(), 2u);
+    EXPECT_EQ(factions->at(0).faction_id, 500002u);
+    EXPECT_EQ(factions->at(0).name, "Minmatar Republic");
+    EXPECT_EQ(factions->at(1).name, "Guristas Pirates");
+    for (const char* bad : {R"({"error":"Not found"})", R"([{"faction_id":500002}])", R"([{"name":"X"}])",
+                            R"([{"faction_id":1,"name":"X","name":"Y"}])", ""})
+        EXPECT_FALSE(parse_factions(bad)) << bad;
+    EXPECT_EQ(factions_request(Endpoints{"https://esi.test", "https://zkill.test", "agent"}).url,
+              "https://esi.test/universe/factions/");
+}
+
 TEST(StatResponse, UnreadableAnswers) {
     const char* cases[] = {
         R"({"shipsLost":1})",                                   // info missing

@@ -1,10 +1,13 @@
 // The refresh of one pilot against a table of canned answers.
+#include <algorithm>
 #include <chrono>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/lookup/affiliation.hpp"
 #include "core/lookup/refresh.hpp"
+#include "core/view/cells.hpp"
 #include "support/fake_http.hpp"
 
 namespace vigilor {
@@ -37,6 +40,11 @@ std::string refs(std::initializer_list<int> ids) {
 }
 std::string loss_with(int item) {
     return R"({"victim":{"items":[{"item_type_id":)" + std::to_string(item) + R"(}]},"attackers":[]})";
+}
+
+long sent_to(const FakeHttp& http, const std::string& url) {
+    const auto urls = http.urls();
+    return std::count(urls.begin(), urls.end(), url);
 }
 
 struct World {
@@ -258,6 +266,69 @@ TEST(Refresh, OnlyAFreshAffiliationWinsOverTheStatistics) {
         EXPECT_EQ(p.alliance_name.has_value(), !c.affiliation_wins) << age;
         EXPECT_EQ(p.kills, 10u) << age;
     }
+}
+
+// A militia pilot's faction follows the statistics as the corporation does: a pilot who left
+// the militia loses the mark, one who joined another gains its mark, and an unreadable
+// factionID changes nothing. ESI's affiliation, where it answered, wins again.
+TEST(Refresh, FactionFollowsTheStatisticsAndALeaverLosesTheMark) {
+    struct Case {
+        const char* member;
+        uint64_t want;
+        const char* mark;  // the Faction cell's text; empty: no mark
+    };
+    const Case cases[] = {
+        {R"(,"factionID":500002)", 500002, "MIN"},
+        {R"(,"factionID":500011)", 500011, "GUR"},
+        {R"(,"factionID":0)", 0, ""},
+        {"", 0, ""},
+        {R"(,"factionID":"Minmatar")", 500002, "MIN"},
+    };
+    for (const Case& c : cases) {
+        World w;
+        w.pilot->write()->faction_id = MINMATAR_REPUBLIC;
+        w.http.answer(STATS, std::string(R"({"info":{"corporationID":98000001)") + c.member + "}}");
+        EXPECT_TRUE(w.refresh()) << c.member;
+        const Pilot p = w.now();
+        EXPECT_EQ(p.faction_id, c.want) << c.member;
+        const auto mark = faction_mark(p, {});
+        EXPECT_EQ(mark ? mark->text : "", c.mark) << c.member;
+    }
+
+    World w;
+    LookupMemory memory;
+    memory.affiliations.remember(ID, Affiliation{98000001, 99000001, 0});  // left the militia
+    w.pilot->write()->faction_id = MINMATAR_REPUBLIC;
+    EXPECT_TRUE(apply_faction(*w.pilot->write(), 0));  // as the affiliation stored it
+    w.http.answer(STATS, R"({"info":{"corporationID":98000001,"allianceID":99000001,"factionID":500002}})");
+    EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+    EXPECT_EQ(w.now().faction_id, 0u);
+    EXPECT_EQ(sent_to(w.http, ESI + "/universe/factions/"), 0);
+}
+
+// Statistics that show a militia the affiliations did not (their request failed) bring the
+// factions' names, asked once for the run; a failed question is asked again later.
+TEST(Refresh, AMilitiaFromTheStatisticsBringsTheFactionsNamesOnce) {
+    World w;
+    LookupMemory memory;
+    w.http.answer(STATS, R"({"info":{"corporationID":98000001,"factionID":500010}})");
+    w.http.answer(ESI + "/universe/factions/", R"({"error":"Internal error"})", 500);
+    EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+    EXPECT_TRUE(memory.factions.names().empty());
+    w.http.answer(ESI + "/universe/factions/", R"([{"faction_id":500010,"name":"Angel Cartel"},)"
+                                               R"({"faction_id":500001,"name":"Caldari State"}])");
+    w.pilot->write()->syncd = false;
+    EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+    w.pilot->write()->syncd = false;
+    EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+    EXPECT_EQ(sent_to(w.http, ESI + "/universe/factions/"), 2);
+    const FactionNames names = memory.factions.names();
+    EXPECT_EQ(names.at(ANGEL_CARTEL), "Angel Cartel");
+    const auto mark = faction_mark(w.now(), names);
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->text, "ANG");
+    EXPECT_EQ(mark->tooltip.text, "\tAngel Cartel\t");
+    EXPECT_EQ(mark->colour, faction_colours::angel);
 }
 
 // A ship type ESI could not name is listed under its number and not asked again in the run.

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -108,7 +109,7 @@ TEST_F(StandinTls, AffiliationAnswersEveryCharacterOrNone) {
     EXPECT_EQ(both->status, 200);
     EXPECT_EQ(json::parse(both->body),
               json::parse(R"([{"character_id":2113400004,"corporation_id":98600003,"alliance_id":99011001},)"
-                          R"({"character_id":2113400005,"corporation_id":98600006}])"));
+                          R"({"character_id":2113400005,"corporation_id":98600006,"faction_id":500002}])"));
     for (const json& refused : {json{2113400004, 98600003}, json::array(), json(std::vector<int>(1001, 1))}) {
         auto res = affiliate(refused);
         ASSERT_TRUE(res);
@@ -116,6 +117,32 @@ TEST_F(StandinTls, AffiliationAnswersEveryCharacterOrNone) {
         EXPECT_LT(res->status, 500) << refused.size();
         EXPECT_NE(res->body.find("error"), std::string::npos);
     }
+}
+
+// Every faction in one GET, with ESI's keys; the militias' names as the game spells them.
+TEST_F(StandinTls, FactionsListEveryFactionWithItsName) {
+    serve();
+    auto res = esi_get("/universe/factions/");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    const json list = json::parse(res->body);
+    ASSERT_TRUE(list.is_array());
+    std::map<std::uint64_t, std::string> names;
+    for (const json& f : list) {
+        for (const char* key : {"faction_id", "name", "description", "is_unique", "size_factor", "station_count",
+                                "station_system_count"})
+            EXPECT_TRUE(f.contains(key)) << key;
+        names[f.at("faction_id").get<std::uint64_t>()] = f.at("name").get<std::string>();
+    }
+    EXPECT_EQ(names.at(500001), "Caldari State");
+    EXPECT_EQ(names.at(500002), "Minmatar Republic");
+    EXPECT_EQ(names.at(500003), "Amarr Empire");
+    EXPECT_EQ(names.at(500004), "Gallente Federation");
+    EXPECT_EQ(names.at(500010), "Angel Cartel");
+    EXPECT_EQ(names.at(500011), "Guristas Pirates");
+    auto posted = client(standin_->esi_port())->Post("/universe/factions/", "[]", "application/json");
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->status, 404);  // a GET route only
 }
 
 TEST_F(StandinTls, LossesLeadToKillmailsAndUnknownTypesAnswer404) {

@@ -141,7 +141,8 @@ void add_labels(const PilotPlan& p, Json& s) {
 }
 
 Json stats_for(const PilotPlan& p) {
-    Json info{{"allianceID", p.alliance}, {"corporationID", p.corporation}, {"factionID", 0},
+    const std::uint64_t faction = p.stats_faction >= 0 ? static_cast<std::uint64_t>(p.stats_faction) : p.faction;
+    Json info{{"allianceID", p.alliance}, {"corporationID", p.corporation}, {"factionID", faction},
               {"id", p.id}, {"lastApiUpdate", {{"sec", 1748700000}, {"usec", 0}}},
               {"name", p.name}, {"secStatus", p.sec_status}, {"type", "characterID"}};
     if (p.alliance == 0 && !p.alliance_zero) info.erase("allianceID");
@@ -191,6 +192,46 @@ void DatasetBuilder::add_type(std::uint64_t id, const std::string& name, std::ui
            {"mass", 1000000}, {"name", name}, {"packaged_volume", 2500}, {"portion_size", 1},
            {"published", true}, {"radius", 40}, {"type_id", id}, {"volume", 27289}};
     data_.types[id] = t.dump();
+}
+
+void DatasetBuilder::add_factions() {
+    // Each with the keys ESI gives; the militia corporation only where there is one.
+    struct Faction {
+        std::uint64_t id;
+        const char* name;
+        std::uint64_t corporation;
+        std::uint64_t militia;  // 0: none
+        std::uint64_t system;
+        double size;
+        int stations;
+        int station_systems;
+    };
+    static const Faction factions[] = {
+        {500001, "Caldari State", 1000035, 1000180, 30000145, 5.0, 1503, 503},
+        {500002, "Minmatar Republic", 1000051, 1000182, 30002544, 5.0, 570, 242},
+        {500003, "Amarr Empire", 1000084, 1000179, 30002187, 5.0, 1031, 513},
+        {500004, "Gallente Federation", 1000120, 1000181, 30004993, 5.0, 1242, 461},
+        {500005, "Jove Empire", 1000127, 0, 30001642, 5.0, 0, 0},
+        {500006, "CONCORD Assembly", 1000125, 0, 30000017, 5.0, 0, 0},
+        {500010, "Angel Cartel", 1000124, 1000436, 30001290, 2.0, 54, 34},
+        {500011, "Guristas Pirates", 1000127, 1000437, 30001312, 2.0, 38, 22},
+        {500012, "Blood Raider Covenant", 1000134, 0, 30003491, 2.0, 30, 17},
+        {500019, "Sansha's Nation", 1000161, 0, 30000208, 2.0, 19, 10},
+        {500020, "Serpentis", 1000135, 0, 30004608, 2.0, 27, 16},
+    };
+    Json list = Json::array();
+    for (const Faction& f : factions) {
+        Json entry{{"corporation_id", f.corporation}, {"description", std::string(f.name) + " as the history books tell it."},
+                   {"faction_id", f.id}, {"is_unique", true}};
+        if (f.militia != 0) entry["militia_corporation_id"] = f.militia;
+        entry["name"] = f.name;
+        entry["size_factor"] = f.size;
+        entry["solar_system_id"] = f.system;
+        entry["station_count"] = f.stations;
+        entry["station_system_count"] = f.station_systems;
+        list.push_back(entry);
+    }
+    data_.factions = list.dump();
 }
 
 void DatasetBuilder::add_alliance(std::uint64_t id, const std::string& name, const std::string& ticker) {
@@ -249,6 +290,7 @@ void DatasetBuilder::add_pilot(const PilotPlan& p) {
     if (p.esi_knows) data_.characters[lower_ascii(p.name)] = {p.id, p.name};
     Json affiliation{{"character_id", p.id}, {"corporation_id", p.corporation}};
     if (p.alliance != 0) affiliation["alliance_id"] = p.alliance;
+    if (p.faction != 0) affiliation["faction_id"] = p.faction;
     data_.affiliations[p.id] = affiliation.dump();
     if (!p.zkill_knows) return;
     data_.stats[p.id] = stats_for(p).dump();

@@ -25,6 +25,7 @@ void add_type_catalogue(DatasetBuilder& b) {
         {52694, "Industrial Cynosural Field Generator", 658},
     };
     for (const Entry& e : entries) b.add_type(e.id, e.name, e.group);
+    b.add_factions();
 }
 
 }  // namespace vigilor::standin

@@ -30,6 +30,8 @@ struct Dataset {
     std::map<std::uint64_t, std::string> corporations;
     std::map<std::uint64_t, std::string> alliances;
     std::map<std::uint64_t, std::string> types;
+    // ESI's list of factions, the answer of /universe/factions/.
+    std::string factions = "[]";
     // ESI affiliations by character id: each an object of the affiliation answer.
     std::map<std::uint64_t, std::string> affiliations;
     // zKillboard, by character id; a character without stats is unknown to zKillboard.
@@ -70,6 +72,8 @@ struct PilotPlan {
     std::uint64_t ganker_count = 0;
     std::uint64_t awox_count = 0;
     bool malformed_labels = false;  // labels of the wrong shape, which clients must skip
+    std::uint64_t faction = 0;      // the militia's faction (0: none), in the affiliation and the statistics
+    std::int64_t stats_faction = -1;  // the statistics' factionID when it differs (zKillboard lags behind)
 };
 
 class DatasetBuilder {
@@ -79,6 +83,8 @@ public:
     void add_corporation(std::uint64_t id, const std::string& name, const std::string& ticker,
                          std::uint64_t alliance_id, std::uint64_t members);
     void add_pilot(const PilotPlan& plan);
+    // The game's factions as ESI lists them (every data set has them).
+    void add_factions();
     Dataset finish() { return std::move(data_); }
 
 private:
@@ -89,7 +95,7 @@ private:
     std::uint64_t next_killmail_ = 118000000;
 };
 
-// Ship hulls and modules known by name in every data set.
+// Ship hulls and modules known by name in every data set, and the factions.
 void add_type_catalogue(DatasetBuilder& b);
 
 // The hand-written data set in a JSON file (see data/realistic.json).

@@ -41,6 +41,8 @@ PilotPlan pilot_from(const json& j) {
     p.ganker_count = j.value("ganker_count", std::uint64_t{0});
     p.awox_count = j.value("awox_count", std::uint64_t{0});
     p.malformed_labels = j.value("malformed_labels", false);
+    p.faction = j.value("faction", std::uint64_t{0});
+    p.stats_faction = j.value("stats_faction", std::int64_t{-1});
     return p;
 }
 

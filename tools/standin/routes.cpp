@@ -113,6 +113,11 @@ void add_esi_routes(httplib::Server& server, const Dataset& data, std::size_t id
     server.Get(v + R"(/alliances/(\d+)/?)", [&data](const httplib::Request& req, httplib::Response& res) {
         answer_from(data.alliances, id_at(req, 1), res, 404, "Alliance not found");
     });
+    // Every faction in one answer, the same for everyone (the language is ESI's default).
+    server.Get(v + R"(/universe/factions/?)", [&data](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Cache-Control", "public, max-age=3600");
+        res.set_content(data.factions, json_type);
+    });
     server.Get(v + R"(/universe/types/(\d+)/?)", [&data](const httplib::Request& req, httplib::Response& res) {
         answer_from(data.types, id_at(req, 1), res, 404, "Type not found!");
     });

@@ -154,6 +154,10 @@ void settle_strip_filter(ThreatBoard& board) {
     board.strip_filter.reset();
 }
 
+void take_faction_names(ThreatBoard& board, const LookupServices& services) {
+    if (board.faction_names.empty() && services.memory) board.faction_names = services.memory->factions.names();
+}
+
 void click_header(ThreatBoard& board, uint8_t key) {
     board.sort_direction = board.sort_direction == 0 ? 1 : 0;
     board.sort_key = key;

@@ -67,6 +67,9 @@ struct ThreatBoard {
     std::size_t shown_count = 0;
     // The table's pilots still waiting for their statistics, counted each frame.
     std::size_t statistics_waiting = 0;
+    // The factions' names, copied from the lookups once ESI gave them (for the table and the
+    // strip, which must not take a further lock while a row's pilot is locked).
+    FactionNames faction_names;
 };
 
 // Loads the settings and the store files from `dir`; fails only when the default settings
@@ -89,6 +92,9 @@ void rebuild_display_list(ThreatBoard& board);
 // Drops the strip's filter where it would hide pilots with nothing on screen to say why: the
 // strip is switched off or not shown (an empty table), or no pilot of the table is of its group.
 void settle_strip_filter(ThreatBoard& board);
+
+// Every frame until they are known: the factions' names the lookups learned.
+void take_faction_names(ThreatBoard& board, const LookupServices& services);
 
 // A primary click on a sortable header: flips the direction, takes the key, asks for a re-sort.
 void click_header(ThreatBoard& board, uint8_t key);

@@ -49,6 +49,12 @@ bool apply_affiliation(Pilot& pilot, uint64_t corporation_id, uint64_t alliance_
     return changed;
 }
 
+bool apply_faction(Pilot& pilot, uint64_t faction_id) {
+    if (pilot.faction_id == faction_id) return false;
+    pilot.faction_id = faction_id;
+    return true;
+}
+
 std::vector<AffiliationEntry> ask_affiliations(HttpClient& http, const Endpoints& ep,
                                                const std::vector<uint64_t>& character_ids) {
     std::vector<AffiliationEntry> out;
@@ -77,10 +83,13 @@ void learn_affiliations(const LookupServices& services, const std::vector<PilotH
     for (const auto& entry : ask_affiliations(*services.http, services.endpoints, ids)) {
         auto found = by_id.find(entry.character_id);
         if (found == by_id.end()) continue;
-        const Affiliation affiliation{entry.corporation_id, entry.alliance_id.value_or(0)};
+        const Affiliation affiliation{entry.corporation_id, entry.alliance_id.value_or(0), entry.faction_id.value_or(0)};
         learned.remember(entry.character_id, affiliation);
-        for (const auto& pilot : found->second)
-            apply_affiliation(*pilot->write(), affiliation.corporation_id, affiliation.alliance_id);
+        for (const auto& pilot : found->second) {
+            auto p = pilot->write();
+            apply_affiliation(*p, affiliation.corporation_id, affiliation.alliance_id);
+            apply_faction(*p, affiliation.faction_id);
+        }
     }
     pilots_changed->store(true);
 }

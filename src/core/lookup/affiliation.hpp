@@ -19,6 +19,9 @@ inline constexpr int AFFILIATION_REFUSALS = 30;
 // are dropped (to be looked up anew); an alliance id of 0 leaves them absent. Needs the
 // write lock; returns true when anything changed.
 bool apply_affiliation(Pilot& pilot, uint64_t corporation_id, uint64_t alliance_id);
+// Sets the faction whose militia the pilot fights for (0: none). Needs the write lock; returns
+// true when it changed.
+bool apply_faction(Pilot& pilot, uint64_t faction_id);
 
 // The affiliations of these characters, AFFILIATIONS_PER_REQUEST a request. A refused
 // request (one id that is not a character refuses all) is split in halves until the ids
@@ -27,8 +30,8 @@ bool apply_affiliation(Pilot& pilot, uint64_t corporation_id, uint64_t alliance_
 std::vector<AffiliationEntry> ask_affiliations(HttpClient& http, const Endpoints& ep,
                                                const std::vector<uint64_t>& character_ids);
 
-// The corporations and alliances of these pilots from ESI, for those whose affiliation was
-// not learned within the hour; stored into the pilots at once.
+// The corporations, alliances and militias of these pilots from ESI, for those whose
+// affiliation was not learned within the hour; stored into the pilots at once.
 void learn_affiliations(const LookupServices& services, const std::vector<PilotHandle>& ready,
                         const ChangedFlag& pilots_changed);
 

@@ -8,10 +8,12 @@
 
 namespace vigilor {
 
-// A character's corporation and alliance (0: none), as ESI's affiliation answer gives them.
+// A character's corporation, alliance and militia's faction (0: none), as ESI's affiliation
+// answer gives them.
 struct Affiliation {
     uint64_t corporation_id = 0;
     uint64_t alliance_id = 0;
+    uint64_t faction_id = 0;
     bool operator==(const Affiliation&) const = default;
 };
 

@@ -25,6 +25,9 @@ struct StatInfoResponse {
     std::optional<uint64_t> allianceID;  // 0 from zKillboard reads as absent
     uint64_t corporationID = 0;
     std::optional<double> secStatus;  // -10 to 5; anything else reads as absent
+    // 0 when the pilot is in no militia (0, null or left out); absent when it is not a number,
+    // which says nothing either way.
+    std::optional<uint64_t> factionID;
 };
 
 struct StatResponse {
@@ -94,6 +97,13 @@ struct AffiliationEntry {
     uint64_t character_id = 0;
     uint64_t corporation_id = 0;
     std::optional<uint64_t> alliance_id;
+    std::optional<uint64_t> faction_id;  // the militia's faction; absent (as is 0) when none
+};
+
+// One faction of ESI's list of factions (its other keys are skipped).
+struct FactionEntry {
+    uint64_t faction_id = 0;
+    std::string name;
 };
 
 struct IdResponse {
@@ -108,6 +118,7 @@ Result<NameJsonHolder, std::string> parse_name_holder(std::string_view text);
 Result<TickerNameJsonHolder, std::string> parse_ticker_name_holder(std::string_view text);
 Result<IdResponse, std::string> parse_id_response(std::string_view text);
 Result<std::vector<AffiliationEntry>, std::string> parse_affiliations(std::string_view text);
+Result<std::vector<FactionEntry>, std::string> parse_factions(std::string_view text);
 
 // A killmail hash as zKillboard gives it: exactly 40 hexadecimal characters. Only such a
 // hash is ever put into an ESI address.
@@ -146,6 +157,8 @@ Result<KillMail, ApiError> fetch_killmail(HttpClient& http, const Endpoints& ep,
 Result<TickerNameJsonHolder, ApiError> fetch_ticker_name(HttpClient& http, const Endpoints& ep, Group group,
                                                          uint64_t id);
 Result<NameJsonHolder, ApiError> fetch_type_name(HttpClient& http, const Endpoints& ep, uint64_t type_id);
+// Every faction of the game with its name: one request, answered the same all day.
+Result<std::vector<FactionEntry>, ApiError> fetch_factions(HttpClient& http, const Endpoints& ep);
 
 // The requests themselves, for tests and for anything placed between the lookups and HTTP.
 HttpRequest names_request(const Endpoints& ep, const std::vector<std::string>& names);
@@ -156,5 +169,6 @@ HttpRequest refs_request(const Endpoints& ep, RefList list, uint64_t character_i
 HttpRequest killmail_request(const Endpoints& ep, uint64_t killmail_id, const std::string& hash);
 HttpRequest ticker_name_request(const Endpoints& ep, Group group, uint64_t id);
 HttpRequest type_name_request(const Endpoints& ep, uint64_t type_id);
+HttpRequest factions_request(const Endpoints& ep);
 
 }  // namespace vigilor

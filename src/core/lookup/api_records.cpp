@@ -58,6 +58,9 @@ Read<StatInfoResponse> read_info(const Value& v) {
     TRY_ASSIGN(info.allianceID, optional(v, "allianceID", u64, "u64"));
     if (info.allianceID == 0u) info.allianceID.reset();  // zKillboard writes 0 for "no alliance"
     TRY_ASSIGN(info.corporationID, required(v, "corporationID", u64, "u64"));
+    // Read leniently, as the labels are: a faction that is not a number leaves it unknown.
+    info.factionID = 0;
+    if (const Value* faction = json::present(v, "factionID")) info.factionID = json::as_u64(*faction);
     if (const Value* sec = json::present(v, "secStatus")) {
         const auto status = json::as_f64(*sec);
         if (status && *status >= -10.0 && *status <= 5.0) info.secStatus = *status;
@@ -227,7 +230,17 @@ Read<AffiliationEntry> read_affiliation(const Value& v) {
     TRY_ASSIGN(a.corporation_id, required(v, "corporation_id", u64, "u64"));
     TRY_ASSIGN(a.alliance_id, optional(v, "alliance_id", u64, "u64"));
     if (a.alliance_id == 0u) a.alliance_id.reset();
+    TRY_ASSIGN(a.faction_id, optional(v, "faction_id", u64, "u64"));
+    if (a.faction_id == 0u) a.faction_id.reset();
     return a;
+}
+
+Read<FactionEntry> read_faction(const Value& v) {
+    if (!v.is_object()) return Err{Text("expected faction object")};
+    FactionEntry f;
+    TRY_ASSIGN(f.faction_id, required(v, "faction_id", u64, "u64"));
+    TRY_ASSIGN(f.name, required(v, "name", text, "string"));
+    return f;
 }
 
 }  // namespace
@@ -278,6 +291,11 @@ Result<IdResponse, std::string> parse_id_response(std::string_view body) {
 Result<std::vector<AffiliationEntry>, std::string> parse_affiliations(std::string_view body) {
     return parse_with<std::vector<AffiliationEntry>>(
         body, [](const Value& v) { return read_list<AffiliationEntry>(v, "affiliation", read_affiliation); });
+}
+
+Result<std::vector<FactionEntry>, std::string> parse_factions(std::string_view body) {
+    return parse_with<std::vector<FactionEntry>>(
+        body, [](const Value& v) { return read_list<FactionEntry>(v, "faction", read_faction); });
 }
 
 }  // namespace vigilor

@@ -93,6 +93,12 @@ HttpRequest type_name_request(const Endpoints& ep, uint64_t type_id) {
     return esi_get(ep, "/universe/types/" + std::to_string(type_id));
 }
 
+HttpRequest factions_request(const Endpoints& ep) {
+    HttpRequest r = esi_get(ep, "/universe/factions/");
+    r.priority = PRIORITY_GROUPS;
+    return r;
+}
+
 Result<IdResponse, ApiError> resolve_names(HttpClient& http, const Endpoints& ep,
                                            const std::vector<std::string>& names) {
     IdResponse merged;
@@ -174,6 +180,10 @@ Result<TickerNameJsonHolder, ApiError> fetch_ticker_name(HttpClient& http, const
 
 Result<NameJsonHolder, ApiError> fetch_type_name(HttpClient& http, const Endpoints& ep, uint64_t type_id) {
     return exchange<NameJsonHolder>(http, type_name_request(ep, type_id), parse_name_holder);
+}
+
+Result<std::vector<FactionEntry>, ApiError> fetch_factions(HttpClient& http, const Endpoints& ep) {
+    return exchange<std::vector<FactionEntry>>(http, factions_request(ep), parse_factions);
 }
 
 }  // namespace vigilor

@@ -12,6 +12,14 @@
 namespace vigilor {
 namespace {
 
+// The factions' names, once a pilot of the paste is known to fight for a militia.
+void name_factions(const LookupServices& services, const std::vector<PilotHandle>& ready, const ChangedFlag& changed) {
+    bool militia = false;
+    for (const auto& pilot : ready) militia = militia || pilot->read()->faction_id.value_or(0) != 0;
+    if (militia && learn_faction_names(*services.http, services.endpoints, services.memory->factions))
+        changed->store(true);
+}
+
 std::map<std::string, uint64_t> ids_by_name(const Result<IdResponse, ApiError>& answer) {
     std::map<std::string, uint64_t> ids;
     if (!answer) return ids;
@@ -34,6 +42,7 @@ void dispatch_lookups(const LookupServices& services, DispatchInputs inputs) {
         assign_ids(std::move(sorted.unresolved), ids_by_name(answer), sorted.ready);
         learn_affiliations(services, sorted.ready, inputs.pilots_changed);
     }
+    if (services.memory) name_factions(services, sorted.ready, inputs.pilots_changed);
     name_groups(services, GroupNaming{inputs.corporations, inputs.alliances, inputs.pilots_changed}, sorted.ready,
                 inputs.multi_threaded);
 

@@ -2,6 +2,7 @@
 // What the lookups learn and keep for the rest of the run (never saved). Each part keeps its
 // own lock, so that one can be read without the others.
 #include "core/lookup/affiliation_memory.hpp"
+#include "core/lookup/faction_names.hpp"
 #include "core/lookup/group_questions.hpp"
 #include "core/lookup/refresh_claims.hpp"
 #include "core/lookup/refresh_line.hpp"
@@ -16,6 +17,7 @@ struct LookupMemory {
     UnnamedTypes unnamed_types;         // ship types ESI could not name
     GroupQuestions groups;              // corporation and alliance names being asked for
     RefreshClaims refreshes;            // pilots with a refresh under way
+    FactionNameMemory factions;         // the factions' names, once ESI gave them
     // Pilots waiting for their statistics, and for their recent losses and kills.
     RefreshLine statistics_line;
     RefreshLine recent_line;

@@ -190,7 +190,10 @@ bool refresh_statistics(HttpClient& http, const Endpoints& ep, const PilotHandle
         p->kills = stats->shipsDestroyed.value_or(0);
         p->losses = stats->shipsLost.value_or(0);
         p->gang_size = stats->avgGangSize ? gang_size_from_average(*stats->avgGangSize) : 0;
-        if (!affiliated) apply_affiliation(*p, stats->info.corporationID, stats->info.allianceID.value_or(0));
+        if (!affiliated) {
+            apply_affiliation(*p, stats->info.corporationID, stats->info.allianceID.value_or(0));
+            if (stats->info.factionID) apply_faction(*p, *stats->info.factionID);
+        }
         corp_id = p->corp_id;
         alliance_id = p->alliance_id;
         p->last_sync = Timestamp::now();
@@ -208,6 +211,9 @@ bool refresh_statistics(HttpClient& http, const Endpoints& ep, const PilotHandle
         need_alliance = !p->alliance_name.has_value();
     }
 
+    // A militia the affiliations did not show (their request failed): the factions' names too.
+    if (memory && !affiliated && stats->info.factionID.value_or(0) != 0)
+        learn_faction_names(http, ep, memory->factions);
     if (need_corp) look_up_group(http, ep, pilot, Group::Corporation, *corporations, corp_id, memory);
     if (need_alliance && alliance_id != 0)
         look_up_group(http, ep, pilot, Group::Alliance, *alliances, alliance_id, memory);

@@ -32,6 +32,8 @@ struct Configuration {
     bool column_alliance = true;
     bool arrivals_first = false;  // pilots who arrived with the latest paste head the table
     bool show_local_strip = true;  // the strip of the Local's groups above the table
+    // The Faction column: shown in a new file, hidden when an older file lacks the key.
+    bool column_faction = true;
 
     bool operator==(const Configuration&) const = default;
 };

@@ -70,6 +70,9 @@ struct Pilot {
     std::optional<uint64_t> awox_count;
     std::optional<std::vector<RecentShip>> ships_90_days;
     std::optional<double> sec_status;
+    // The faction whose militia the pilot fights for, from ESI's affiliation or the statistics;
+    // 0: none; absent: not known yet.
+    std::optional<uint64_t> faction_id;
 
     bool operator==(const Pilot&) const = default;
 };

@@ -11,13 +11,14 @@ namespace {
 
 // The keys in written order: start_position, width, height, then the switches. The first
 // twenty are the original ones (and the whole of the array form); later keys are optional.
-constexpr int KEY_COUNT = 22;
+constexpr int KEY_COUNT = 23;
 constexpr int ORIGINAL_KEY_COUNT = 20;
 constexpr std::array<std::string_view, KEY_COUNT> KEYS = {
     "start_position", "width", "height", "on_top", "transparent", "allow_zkill",
     "allow_local_db", "sound_alerts", "multi_threaded", "show_ignored", "use_ticker_names",
     "column_state", "column_efficiency", "column_kills", "column_losses", "column_ships",
-    "column_gang", "column_seen", "column_corp", "column_alliance", "arrivals_first", "show_local_strip"};
+    "column_gang", "column_seen", "column_corp", "column_alliance", "arrivals_first", "show_local_strip",
+    "column_faction"};
 constexpr int FIRST_SWITCH = 3;
 constexpr std::array<bool Configuration::*, KEY_COUNT - FIRST_SWITCH> SWITCHES = {
     &Configuration::on_top, &Configuration::transparent, &Configuration::allow_zkill,
@@ -26,7 +27,7 @@ constexpr std::array<bool Configuration::*, KEY_COUNT - FIRST_SWITCH> SWITCHES =
     &Configuration::column_efficiency, &Configuration::column_kills, &Configuration::column_losses,
     &Configuration::column_ships, &Configuration::column_gang, &Configuration::column_seen,
     &Configuration::column_corp, &Configuration::column_alliance, &Configuration::arrivals_first,
-    &Configuration::show_local_strip};
+    &Configuration::show_local_strip, &Configuration::column_faction};
 // Every original key but start_position must be present.
 constexpr uint64_t REQUIRED = ((uint64_t{1} << ORIGINAL_KEY_COUNT) - 1) & ~uint64_t{1};
 
@@ -95,6 +96,7 @@ void read_array_form(json::Reader& r, Configuration& c) {
 std::optional<Configuration> parse_configuration(std::string_view text) {
     json::Reader r(text);
     Configuration c;
+    c.column_faction = false;  // a file from before the Faction column keeps its columns as they were
     if (r.peek() == '[') {
         read_array_form(r, c);
     } else {

@@ -12,13 +12,13 @@ enum Field : unsigned {
     NAME, EVE_ID, CORP_ID, CORP_TICKER, CORP_NAME, ALLIANCE_NAME, ALLIANCE_TICKER, ALLIANCE_ID,
     SYNCD, LAST_SYNC, IS_CYNO, KILLS, LOSSES, DANGER_RATIO, LAST_SEEN, LAST_SEEN_OLD, STANDING,
     GANG_SIZE, GANG_RATIO, RECENT_SHIPS, CYNO, FC, BAIT, GANKER_COUNT, AWOX_COUNT, SHIPS_90_DAYS,
-    SEC_STATUS, FIELD_COUNT
+    SEC_STATUS, FACTION_ID, FIELD_COUNT
 };
 inline constexpr std::array<std::string_view, FIELD_COUNT> FIELD_NAMES = {
     "name", "eve_id", "corp_id", "corp_ticker", "corp_name", "alliance_name", "alliance_ticker",
     "alliance_id", "syncd", "last_sync", "is_cyno", "kills", "losses", "danger_ratio", "last_seen",
     "last_seen_old", "standing", "gang_size", "gang_ratio", "recent_ships", "cyno", "fc", "bait",
-    "ganker_count", "awox_count", "ships_90_days", "sec_status"};
+    "ganker_count", "awox_count", "ships_90_days", "sec_status", "faction_id"};
 
 constexpr uint64_t bit(Field f) { return uint64_t{1} << f; }
 inline constexpr uint64_t REQUIRED = bit(NAME) | bit(EVE_ID) | bit(CORP_ID) | bit(ALLIANCE_ID) |

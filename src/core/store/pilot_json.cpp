@@ -185,6 +185,7 @@ void read_field(Reader& r, Pilot& p, int index) {
         case AWOX_COUNT: read_optional_number(r, p.awox_count, UINT64_MAX); break;
         case SHIPS_90_DAYS: read_ships_90_days(r, p.ships_90_days); break;
         case SEC_STATUS: read_sec_status(r, p.sec_status); break;
+        case FACTION_ID: read_optional_number(r, p.faction_id, UINT64_MAX); break;
         case FIELD_COUNT: break;
     }
 }
@@ -230,8 +231,8 @@ void write_level_label(Writer& w, const LevelLabel& label, const std::array<std:
     w.end_object();
 }
 
-// The labels follow the original twenty keys, each written only when known, so that a pilot
-// without them is written exactly as before.
+// The labels and the faction follow the original twenty keys, each written only when known, so
+// that a pilot without them is written exactly as before.
 void write_labels(Writer& w, const Pilot& p) {
     auto key = [&](Field f) { w.key(FIELD_NAMES[f]); };
     if (p.cyno) {
@@ -262,6 +263,7 @@ void write_labels(Writer& w, const Pilot& p) {
         w.end_array();
     }
     if (p.sec_status) key(SEC_STATUS), w.f64(*p.sec_status);
+    if (p.faction_id) key(FACTION_ID), w.u64(*p.faction_id);  // 0: known to be in no militia
 }
 
 void write_pilot(Writer& w, const Pilot& p) {

@@ -249,6 +249,7 @@ bool read_field(dom::element v, Pilot& p, int index) {
         case AWOX_COUNT: return read_optional_number(v, p.awox_count);
         case SHIPS_90_DAYS: return read_ships_90_days(v, p.ships_90_days);
         case SEC_STATUS: return read_sec_status(v, p.sec_status);
+        case FACTION_ID: return read_optional_number(v, p.faction_id);
         case FIELD_COUNT: break;
     }
     return false;

@@ -323,6 +323,13 @@ std::string_view alliance_label(const Pilot& pilot, bool use_ticker_names) {
     return view_of(use_ticker_names ? pilot.alliance_ticker : pilot.alliance_name);
 }
 
+std::optional<Mark> faction_mark(const Pilot& pilot, const FactionNames& names) {
+    const uint64_t id = pilot.faction_id.value_or(0);
+    if (id == 0) return std::nullopt;
+    const Colour colour = faction_colour(id);
+    return Mark{faction_code(id, names), colour, true, Tooltip{joined({"\t", faction_name(id, names), "\t"}), colour, colour}, {}};
+}
+
 std::optional<std::string> pilot_link(const Pilot& pilot) {
     if (pilot.eve_id == 0) return std::nullopt;
     return std::string(zkill_site()) + "character/" + std::to_string(pilot.eve_id) + "/";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/records/colour.hpp"
+#include "core/records/faction.hpp"
 #include "core/records/pilot.hpp"
 #include "core/records/standings.hpp"
 #include "core/records/timestamp.hpp"
@@ -146,6 +147,10 @@ NameCell alliance_cell(const Pilot& pilot, bool use_ticker_names);
 // The labels alone, viewing the pilot's texts (empty when absent).
 std::string_view corp_label(const Pilot& pilot, bool use_ticker_names);
 std::string_view alliance_label(const Pilot& pilot, bool use_ticker_names);
+
+// The Faction cell: the militia's short code in the faction's colour, strong, with the
+// faction's name as tooltip; none for a pilot in no militia or not known yet.
+std::optional<Mark> faction_mark(const Pilot& pilot, const FactionNames& names);
 
 // The Pilot cell's link; none while the character id is unknown (0).
 std::optional<std::string> pilot_link(const Pilot& pilot);

@@ -23,22 +23,69 @@ Colour standing_colour(const StandingMap& map, const std::optional<std::string>&
     return level_info(level).colour;
 }
 
+using GroupKey = std::pair<StripKind, uint64_t>;
+using Counts = std::map<std::string, std::size_t>;
+
+// Each entry with its counts, most numerous first and then by label.
+std::vector<StripGroup> ordered(std::map<GroupKey, StripGroup>& entries, std::map<GroupKey, Counts>& counts) {
+    std::vector<StripGroup> out;
+    for (auto& [key, group] : entries) {
+        for (const auto& [label, count] : counts[key]) group.corporations.push_back({label, count});
+        std::stable_sort(group.corporations.begin(), group.corporations.end(),
+                         [](const StripCount& a, const StripCount& b) { return a.count > b.count; });
+        out.push_back(std::move(group));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const StripGroup& a, const StripGroup& b) {
+        if (a.count != b.count) return a.count > b.count;
+        return a.label < b.label;
+    });
+    return out;
+}
+
+// A militia's pilot: counted, and listed under its alliance (or its corporation).
+void count_militia(const Pilot& p, bool hidden, bool use_ticker_names, const FactionNames& factions,
+                   std::map<GroupKey, StripGroup>& militias, std::map<GroupKey, Counts>& members) {
+    const uint64_t faction = p.faction_id.value_or(0);
+    if (faction == 0) return;
+    const GroupKey key{StripKind::Militia, faction};
+    auto [it, fresh] = militias.try_emplace(key);
+    StripGroup& m = it->second;
+    if (fresh) {
+        m.key = StripFilter{StripKind::Militia, faction};
+        m.label = faction_code(faction, factions);
+        m.name = faction_name(faction, factions);
+        m.colour = faction_colour(faction);
+    }
+    if (hidden) {
+        ++m.ignored;
+        return;
+    }
+    ++m.count;
+    std::string group = p.alliance_id != 0 ? label_of(p.alliance_ticker, p.alliance_name, p.alliance_id, use_ticker_names)
+                        : p.corp_id != 0   ? label_of(p.corp_ticker, p.corp_name, p.corp_id, use_ticker_names)
+                                           : "?";
+    ++members[key][group];
+}
+
 }  // namespace
 
 LocalStrip build_local_strip(const std::vector<PilotHandle>& pilots, const Standings& standings,
-                             bool use_ticker_names, bool show_ignored) {
+                             bool use_ticker_names, bool show_ignored, const FactionNames& factions) {
     LocalStrip strip;
-    std::map<std::pair<Group, uint64_t>, StripGroup> groups;
-    std::map<std::pair<Group, uint64_t>, std::map<std::string, std::size_t>> corporations;
+    std::map<GroupKey, StripGroup> groups;
+    std::map<GroupKey, Counts> corporations;
+    std::map<GroupKey, StripGroup> militias;
+    std::map<GroupKey, Counts> militia_members;
     for (const PilotHandle& handle : pilots) {
         auto p = handle->read();
+        count_militia(*p, is_hidden(*p, show_ignored), use_ticker_names, factions, militias, militia_members);
         if (p->corp_id == 0) {
             ++strip.unaffiliated;
             continue;
         }
         const bool alliance = p->alliance_id != 0;
-        const StripFilter key{alliance ? Group::Alliance : Group::Corporation, alliance ? p->alliance_id : p->corp_id};
-        auto [it, fresh] = groups.try_emplace({key.group, key.id});
+        const StripFilter key{alliance ? StripKind::Alliance : StripKind::Corporation, alliance ? p->alliance_id : p->corp_id};
+        auto [it, fresh] = groups.try_emplace({key.kind, key.id});
         StripGroup& g = it->second;
         if (fresh || (!g.member && !is_hidden(*p, show_ignored))) {
             g.key = key;
@@ -53,18 +100,10 @@ LocalStrip build_local_strip(const std::vector<PilotHandle>& pilots, const Stand
             continue;
         }
         ++g.count;
-        ++corporations[{key.group, key.id}][label_of(p->corp_ticker, p->corp_name, p->corp_id, use_ticker_names)];
+        ++corporations[{key.kind, key.id}][label_of(p->corp_ticker, p->corp_name, p->corp_id, use_ticker_names)];
     }
-    for (auto& [key, group] : groups) {
-        for (const auto& [label, count] : corporations[key]) group.corporations.push_back({label, count});
-        std::stable_sort(group.corporations.begin(), group.corporations.end(),
-                         [](const StripCount& a, const StripCount& b) { return a.count > b.count; });
-        strip.groups.push_back(std::move(group));
-    }
-    std::stable_sort(strip.groups.begin(), strip.groups.end(), [](const StripGroup& a, const StripGroup& b) {
-        if (a.count != b.count) return a.count > b.count;
-        return a.label < b.label;
-    });
+    strip.groups = ordered(groups, corporations);
+    strip.militias = ordered(militias, militia_members);
     return strip;
 }
 
@@ -86,8 +125,12 @@ std::string waiting_text(std::size_t waiting) {
 }
 
 bool in_group(const Pilot& pilot, const StripFilter& group) {
-    if (group.group == Group::Alliance) return pilot.alliance_id == group.id;
-    return pilot.alliance_id == 0 && pilot.corp_id == group.id;
+    switch (group.kind) {
+        case StripKind::Alliance: return pilot.alliance_id == group.id;
+        case StripKind::Corporation: return pilot.alliance_id == 0 && pilot.corp_id == group.id;
+        case StripKind::Militia: return pilot.faction_id.value_or(0) == group.id;
+    }
+    return false;
 }
 
 void click_group(std::optional<StripFilter>& filter, const StripFilter& clicked) {

@@ -9,7 +9,7 @@ std::vector<ColumnInfo> present_columns(const Configuration& c) {
         bool shown;
         ColumnInfo info;
     };
-    const std::array<Entry, 10> all = {{
+    const std::array<Entry, 11> all = {{
         {c.column_state, {Column::State, "State", std::nullopt, 0, false, false}},
         {true, {Column::Pilot, "Pilot", 0, 0, true, false}},
         {c.column_efficiency, {Column::Eff, "Eff", 1, 50, true, false}},
@@ -20,10 +20,12 @@ std::vector<ColumnInfo> present_columns(const Configuration& c) {
         {c.column_seen, {Column::Seen, "Seen", 4, 0, true, false}},
         {c.column_corp, {Column::Corp, "Corp", 5, 0, true, false}},
         {c.column_alliance, {Column::Alliance, "Alliance", 6, 0, true, true}},
+        {c.column_faction, {Column::Faction, "Faction", 7, 0, true, true}},
     }};
     std::vector<ColumnInfo> out;
     for (const Entry& e : all)
         if (e.shown) out.push_back(e.info);
+    if (c.column_alliance && c.column_faction) out[out.size() - 2].stretch = false;
     return out;
 }
 

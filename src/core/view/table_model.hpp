@@ -11,7 +11,7 @@
 
 namespace vigilor {
 
-enum class Column : uint8_t { State, Pilot, Eff, Kills, Losses, Ships, Gang, Seen, Corp, Alliance };
+enum class Column : uint8_t { State, Pilot, Eff, Kills, Losses, Ships, Gang, Seen, Corp, Alliance, Faction };
 
 struct ColumnInfo {
     Column id;
@@ -23,7 +23,8 @@ struct ColumnInfo {
     bool operator==(const ColumnInfo&) const = default;
 };
 
-// The present columns, left to right; Pilot is always there.
+// The present columns, left to right; Pilot is always there. The last of Alliance and Faction
+// takes the width the others leave, so that the faction mark stands beside the alliance.
 std::vector<ColumnInfo> present_columns(const Configuration& config);
 
 // The header text with its marker: "^" ascending, " " descending, nothing when not sorted by it.

@@ -26,6 +26,7 @@ SortValue sort_value(const Pilot& pilot, uint8_t key) {
         }
         case SortColumn::Corp: v.major = pilot.corp_id; break;
         case SortColumn::Alliance: v.major = pilot.alliance_id; break;
+        case SortColumn::Faction: v.major = pilot.faction_id.value_or(0); break;  // militias apart, none first
         default: break;  // no such column: everything ties and name order stays
     }
     return v;

@@ -10,7 +10,9 @@
 namespace vigilor {
 
 // sort_key values, one per sortable column.
-enum class SortColumn : uint8_t { Name = 0, Efficiency = 1, Kills = 2, Losses = 3, Seen = 4, Corp = 5, Alliance = 6 };
+enum class SortColumn : uint8_t {
+    Name = 0, Efficiency = 1, Kills = 2, Losses = 3, Seen = 4, Corp = 5, Alliance = 6, Faction = 7
+};
 
 // What one pilot is ordered by under one key, read once under the pilot's read lock.
 struct SortValue {

@@ -34,8 +34,8 @@ std::vector<ToolbarLabel> departure_lines(const PasteMemory& memory) {
     return lines;
 }
 
-const std::array<SettingSwitch, 9>& column_switches() {
-    static const std::array<SettingSwitch, 9> SWITCHES = {{
+const std::array<SettingSwitch, 10>& column_switches() {
+    static const std::array<SettingSwitch, 10> SWITCHES = {{
         {"State\t", &Configuration::column_state},
         {"Efficiency\t", &Configuration::column_efficiency},
         {"Kills\t", &Configuration::column_kills},
@@ -45,6 +45,7 @@ const std::array<SettingSwitch, 9>& column_switches() {
         {"Last Seen\t", &Configuration::column_seen},
         {"Corporation\t", &Configuration::column_corp},
         {"Alliance\t", &Configuration::column_alliance},
+        {"Faction\t", &Configuration::column_faction},
     }};
     return SWITCHES;
 }

@@ -58,7 +58,7 @@ struct SettingSwitch {
     std::string_view label;
     bool Configuration::*setting;
 };
-const std::array<SettingSwitch, 9>& column_switches();
+const std::array<SettingSwitch, 10>& column_switches();
 const std::array<SettingSwitch, 6>& config_switches();
 
 // Flips on_top and returns the window level to ask for (true: always on top).

@@ -20,6 +20,7 @@ Configuration positioned() {
     c.multi_threaded = false;
     c.show_ignored = true;
     c.column_alliance = false;
+    c.column_faction = false;
     return c;
 }
 
@@ -36,7 +37,8 @@ TEST(ConfigurationText, WrittenFormIsExact) {
 TEST(ConfigurationText, ArrivalsFirstIsAnOptionalKeyAfterTheOriginalTwenty) {
     const std::string base = golden("threat_position.conf");
     const std::string before =
-        replaced(replaced(base, ",\n  \"arrivals_first\": false", ""), ",\n  \"show_local_strip\": true", "");
+        replaced(replaced(replaced(base, ",\n  \"arrivals_first\": false", ""), ",\n  \"show_local_strip\": true", ""),
+                 ",\n  \"column_faction\": false", "");
     EXPECT_EQ(parse_configuration(before), positioned());
 
     Configuration on = positioned();
@@ -54,7 +56,22 @@ TEST(ConfigurationText, ArrivalsFirstIsAnOptionalKeyAfterTheOriginalTwenty) {
     const auto array_form = parse_configuration(
         "[null, 720, 200, true, true, true, true, true, true, false, true, true, true, true, true, true, true, true, true, true]");
     ASSERT_TRUE(array_form);
-    EXPECT_EQ(*array_form, default_configuration());
+    Configuration older = default_configuration();
+    older.column_faction = false;
+    EXPECT_EQ(*array_form, older);
+}
+
+// "column_faction" came last: a new file shows the Faction column, an older file without the
+// key keeps the columns it had, and the key reads and writes like the other switches.
+TEST(ConfigurationText, FactionColumnShownInANewFileHiddenInAnOlderOne) {
+    EXPECT_TRUE(default_configuration().column_faction);
+    const std::string base = golden("threat_default.conf");
+    const auto older = parse_configuration(replaced(base, ",\n  \"column_faction\": true", ""));
+    ASSERT_TRUE(older);
+    EXPECT_FALSE(older->column_faction);
+    EXPECT_EQ(parse_configuration(base), default_configuration());
+    EXPECT_FALSE(parse_configuration(replaced(base, "\"column_faction\": true", "\"column_faction\": 1")));
+    EXPECT_FALSE(parse_configuration(replaced(base, "\n}", ",\n  \"column_faction\": true\n}")));  // given twice
 }
 
 TEST(ConfigurationText, AcceptedForms) {

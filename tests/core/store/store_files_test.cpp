@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "core/records/faction.hpp"
 #include "core/store/store_files.hpp"
 #include "core/scratch_dir.hpp"
 
@@ -84,6 +85,38 @@ TEST(StoreGolden, LabelsFollowTheOriginalKeysAndReadBack) {
     EXPECT_EQ(parse_pilots(golden("pilots_labels.json")), pilots);
     // A pilot without them is written exactly as before they existed.
     EXPECT_EQ(pilots_text({full_pilot(), fresh_pilot()}), golden("pilots_store.json"));
+}
+
+// The faction is one more optional key, last: written only when known (0: in no militia), so
+// a pilot whose faction is unknown is written exactly as before; older files read without it.
+TEST(StoreRoundTrip, FactionWithAndWithoutTheKey) {
+    for (const std::optional<uint64_t> faction : {std::optional<uint64_t>{}, std::optional<uint64_t>{0},
+                                                  std::optional<uint64_t>{GURISTAS_PIRATES}}) {
+        Pilot labelled = labelled_pilot();
+        Pilot fresh = fresh_pilot();
+        labelled.faction_id = fresh.faction_id = faction;
+        const std::string text = pilots_text({labelled, fresh});
+        // Each pilot's object closes with "\n  }": the key goes last, before it.
+        std::string expected = pilots_text({labelled_pilot(), fresh_pilot()});
+        if (faction) {
+            const std::string key = ",\n    \"faction_id\": " + std::to_string(*faction);
+            for (size_t at = expected.find("\n  }"); at != std::string::npos; at = expected.find("\n  }", at + key.size() + 1))
+                expected.insert(at, key);
+        }
+        EXPECT_EQ(text, expected) << faction.value_or(1);
+        const auto back = parse_pilots(text);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->at(0).faction_id, faction);
+        EXPECT_EQ(*back, (std::vector<Pilot>{labelled, fresh}));
+    }
+    const auto older = parse_pilots(golden("pilots_store.json"));
+    ASSERT_TRUE(older);
+    for (const Pilot& p : *older) EXPECT_FALSE(p.faction_id) << p.name;
+    const std::string base = replaced(golden("pilots_store.json"), "\"gang_ratio\": 73,", "\"gang_ratio\": 73, \"faction_id\": F,");
+    EXPECT_EQ(parse_pilots(replaced(base, "F", "null"))->at(0).faction_id, std::nullopt);
+    EXPECT_EQ(parse_pilots(replaced(base, "F", "500002"))->at(0).faction_id, MINMATAR_REPUBLIC);
+    for (const char* bad : {"-1", "\"500002\"", "5.5", "500002, \"faction_id\": 500002"})
+        EXPECT_FALSE(parse_pilots(replaced(base, "F", bad))) << bad;
 }
 
 TEST(StoreRead, LabelVariants) {

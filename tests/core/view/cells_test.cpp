@@ -296,3 +296,51 @@ TEST(ShipsCell, ShipsOfTheLast90DaysFollowTheRecentOnes) {
 
 }  // namespace
 }  // namespace vigilor
+
+namespace vigilor {
+namespace {
+
+// The Faction cell: the militia's code in its colour with the name ESI gives; nothing for a
+// pilot in no militia or whose faction is not known; a faction without a militia of its own
+// takes its code from its name.
+TEST(FactionMark, CodeColourAndName) {
+    const FactionNames names = {{CALDARI_STATE, "Caldari State"}, {GURISTAS_PIRATES, "Guristas Pirates"},
+                                {500020, "Serpentis"}};
+    struct Case {
+        std::optional<uint64_t> faction;
+        const FactionNames* names;
+        const char* text;  // empty: no mark
+        const char* tooltip;
+        Colour colour;
+    };
+    const FactionNames none;
+    const Case cases[] = {
+        {std::nullopt, &names, "", "", {}},
+        {0, &names, "", "", {}},
+        {CALDARI_STATE, &names, "CAL", "\tCaldari State\t", faction_colours::caldari},
+        {CALDARI_STATE, &none, "CAL", "\tfaction 500001\t", faction_colours::caldari},
+        {MINMATAR_REPUBLIC, &none, "MIN", "\tfaction 500002\t", faction_colours::minmatar},
+        {AMARR_EMPIRE, &none, "AMA", "\tfaction 500003\t", faction_colours::amarr},
+        {GALLENTE_FEDERATION, &none, "GAL", "\tfaction 500004\t", faction_colours::gallente},
+        {ANGEL_CARTEL, &none, "ANG", "\tfaction 500010\t", faction_colours::angel},
+        {GURISTAS_PIRATES, &names, "GUR", "\tGuristas Pirates\t", faction_colours::guristas},
+        {500020, &names, "SER", "\tSerpentis\t", faction_colours::other},
+        {500020, &none, "???", "\tfaction 500020\t", faction_colours::other},
+    };
+    for (const Case& c : cases) {
+        Pilot p = new_pilot("Militia Pilot");
+        p.faction_id = c.faction;
+        const auto mark = faction_mark(p, *c.names);
+        ASSERT_EQ(mark.has_value(), *c.text != '\0') << c.faction.value_or(1);
+        if (!mark) continue;
+        EXPECT_EQ(mark->text, c.text);
+        EXPECT_EQ(mark->tooltip.text, c.tooltip);
+        EXPECT_EQ(mark->colour, c.colour);
+        EXPECT_EQ(mark->tooltip.frame, c.colour);
+        EXPECT_TRUE(mark->strong);
+        EXPECT_FALSE(mark->menu);
+    }
+}
+
+}  // namespace
+}  // namespace vigilor

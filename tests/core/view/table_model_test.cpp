@@ -18,7 +18,7 @@ std::vector<std::string> headers(const ThreatBoard& b) {
 TEST(TableModel, AllColumnsAndThePilotColumnAlone) {
     ThreatBoard b;
     EXPECT_EQ(headers(b), (std::vector<std::string>{"State", "Pilot^", "Eff", "Kills", "Losses", "Last Ships",
-                                                    "Gang", "Seen", "Corp", "Alliance"}));
+                                                    "Gang", "Seen", "Corp", "Alliance", "Faction"}));
     for (const SettingSwitch& s : column_switches()) b.configuration.*s.setting = false;
     const auto cols = present_columns(b.configuration);
     ASSERT_EQ(cols.size(), 1u);
@@ -34,13 +34,18 @@ TEST(TableModel, ColumnRules) {
     EXPECT_EQ(cols[5].min_width, 100);  // Last Ships
     EXPECT_FALSE(cols[5].sort_key);
     EXPECT_FALSE(cols[6].sort_key);  // Gang
-    EXPECT_TRUE(cols[9].stretch);
-    const uint8_t keys[] = {0, 1, 2, 3, 4, 5, 6};
+    EXPECT_FALSE(cols[9].stretch);  // Alliance, fitted so that the faction mark stands beside it
+    EXPECT_TRUE(cols[10].stretch);  // Faction
+    const uint8_t keys[] = {0, 1, 2, 3, 4, 5, 6, 7};
     int k = 0;
     for (const ColumnInfo& c : cols) {
         if (c.sort_key) { EXPECT_EQ(*c.sort_key, keys[k++]); }
     }
-    EXPECT_EQ(k, 7);
+    EXPECT_EQ(k, 8);
+    Configuration without = Configuration{};
+    without.column_faction = false;
+    EXPECT_TRUE(present_columns(without).back().stretch);  // Alliance takes the rest again
+    EXPECT_EQ(column_switches().back().label, "Faction\t");
 }
 
 TEST(TableModel, HeaderClicksFlipTheDirectionWhicheverColumnWasSorted) {
