@@ -8,6 +8,7 @@
 #include "api.hpp"
 #include "refresh.hpp"
 #include "refresh_line.hpp"
+#include "universe_names.hpp"
 
 namespace vigilor {
 namespace {
@@ -99,15 +100,15 @@ void learn_affiliations(const LookupServices& services, const std::vector<PilotH
     pilots_changed->store(true);
 }
 
-// The pilots whose corporation or alliance name is missing, by group and id.
-using GroupMembers = std::map<std::pair<Group, uint64_t>, std::vector<PilotHandle>>;
-
-GroupMembers missing_names(const std::vector<PilotHandle>& ready) {
-    GroupMembers members;
+// The pilots whose corporation or alliance name or ticker is missing, by group and id.
+PilotsByGroup missing_names(const std::vector<PilotHandle>& ready) {
+    PilotsByGroup members;
     for (const auto& handle : ready) {
         auto p = handle->read();
-        if (p->corp_id != 0 && !p->corp_name) members[{Group::Corporation, p->corp_id}].push_back(handle);
-        if (p->alliance_id != 0 && !p->alliance_name) members[{Group::Alliance, p->alliance_id}].push_back(handle);
+        if (p->corp_id != 0 && (!p->corp_name || !p->corp_ticker))
+            members[{Group::Corporation, p->corp_id}].push_back(handle);
+        if (p->alliance_id != 0 && (!p->alliance_name || !p->alliance_ticker))
+            members[{Group::Alliance, p->alliance_id}].push_back(handle);
     }
     return members;
 }
@@ -122,30 +123,44 @@ void name_group(const LookupServices& services, const DispatchInputs& inputs, Gr
     inputs.pilots_changed->store(true);
 }
 
+// Every group's name at once, then each group's own record for its ticker, in the order
+// name_groups_at_once gives.
+void name_groups(const LookupServices& services, const DispatchInputs& inputs, PilotsByGroup members) {
+    if (members.empty()) return;
+    const auto order = name_groups_at_once(*services.http, services.endpoints, members, *inputs.corporations,
+                                           *inputs.alliances);
+    inputs.pilots_changed->store(true);
+    for (const auto& key : order) {
+        auto pilots = std::move(members[key]);
+        if (inputs.multi_threaded) {
+            services.jobs->submit([services, inputs, key, pilots = std::move(pilots)] {
+                name_group(services, inputs, key.first, key.second, pilots);
+            });
+        } else {
+            name_group(services, inputs, key.first, key.second, pilots);
+        }
+    }
+}
+
 }  // namespace
 
 void dispatch_lookups(const LookupServices& services, DispatchInputs inputs) {
     Classified sorted = classify(std::move(inputs.pilots));
     inputs.pilots.clear();  // the jobs below copy the rest of the inputs
 
-    // Corporations and alliances first, a thousand pilots a request, then one request per
-    // distinct corporation and alliance, long before the statistics are in: at once for the
-    // pilots whose ids are known (chat links, the store), then for those just resolved.
+    // Corporations and alliances first, a thousand pilots a request, then all their names in
+    // one request and one request per distinct group for its ticker, long before the
+    // statistics are in: at once for the pilots whose ids are known (chat links, the
+    // store), then for those just resolved.
     learn_affiliations(services, sorted.ready, inputs.pilots_changed);
     if (!sorted.names.empty()) {
         const auto answer = resolve_names(*services.http, services.endpoints, sorted.names);
         assign_ids(std::move(sorted.unresolved), ids_by_name(answer), sorted.ready);
         learn_affiliations(services, sorted.ready, inputs.pilots_changed);
     }
-    for (auto& [group, pilots] : missing_names(sorted.ready)) {
-        if (inputs.multi_threaded) {
-            services.jobs->submit([services, inputs, group = group, pilots = std::move(pilots)] {
-                name_group(services, inputs, group.first, group.second, pilots);
-            });
-        } else {
-            name_group(services, inputs, group.first, group.second, pilots);
-        }
-    }
+    // One round trip for every group's name, here, so that the tickers' jobs below still
+    // start before the refreshes'.
+    name_groups(services, inputs, missing_names(sorted.ready));
 
     LookupMemory& memory = *services.memory;
     if (!inputs.multi_threaded) {
