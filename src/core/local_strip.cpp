@@ -8,13 +8,13 @@
 namespace vigilor {
 namespace {
 
-std::string label_of(const std::optional<std::string>& ticker, const std::optional<std::string>& name, uint64_t id,
+std::string label_of(const std::optional<std::string>& ticker, const std::optional<std::string>& name,
                      bool use_ticker_names) {
     const auto& first = use_ticker_names ? ticker : name;
     const auto& second = use_ticker_names ? name : ticker;
     if (first) return *first;
     if (second) return *second;
-    return std::to_string(id);
+    return std::string(UNNAMED_GROUP);
 }
 
 Colour standing_colour(const StandingMap& map, const std::optional<std::string>& name) {
@@ -44,8 +44,8 @@ LocalStrip build_local_strip(const std::vector<PilotHandle>& pilots, const Stand
         StripGroup& g = it->second;
         if (fresh || (!g.member && !is_hidden(*p, show_ignored))) {
             g.key = key;
-            g.label = alliance ? label_of(p->alliance_ticker, p->alliance_name, key.id, use_ticker_names)
-                               : label_of(p->corp_ticker, p->corp_name, key.id, use_ticker_names);
+            g.label = alliance ? label_of(p->alliance_ticker, p->alliance_name, use_ticker_names)
+                               : label_of(p->corp_ticker, p->corp_name, use_ticker_names);
             g.colour = alliance ? standing_colour(standings.alliances, p->alliance_name)
                                 : standing_colour(standings.corporations, p->corp_name);
             g.member = handle;
@@ -55,7 +55,7 @@ LocalStrip build_local_strip(const std::vector<PilotHandle>& pilots, const Stand
             continue;
         }
         ++g.count;
-        ++corporations[{key.group, key.id}][label_of(p->corp_ticker, p->corp_name, p->corp_id, use_ticker_names)];
+        ++corporations[{key.group, key.id}][label_of(p->corp_ticker, p->corp_name, use_ticker_names)];
     }
     for (auto& [key, group] : groups) {
         for (const auto& [label, count] : corporations[key]) group.corporations.push_back({label, count});

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "colour.hpp"
@@ -14,6 +15,9 @@
 #include "timestamp.hpp"
 
 namespace vigilor {
+
+// The label of a group whose name and ticker have not arrived yet.
+inline constexpr std::string_view UNNAMED_GROUP = "\u2026";
 
 // One group of the strip: an alliance, or a corporation in no alliance.
 struct StripFilter {
@@ -30,7 +34,7 @@ struct StripCount {
 
 struct StripGroup {
     StripFilter key;
-    std::string label;               // ticker or name as the tickers switch says; the id until known
+    std::string label;               // ticker or name as the tickers switch says; UNNAMED_GROUP until known
     std::size_t count = 0;           // pilots shown in the table
     std::size_t ignored = 0;         // pilots hidden as ignored, counted apart
     Colour colour;                   // of the user's standing toward the group
