@@ -1,13 +1,16 @@
 // Large pastes against the stand-in that enforces the services' rules (zKillboard 10
-// requests a second, ESI 100 a second and its error budget, 20 ms latency, TLS), through
-// the program's own stack: dispatch, job pool, request scheduler with its default limits,
-// curl without redirects of its own, and the killmails kept for the run.
+// requests a second, ESI 100 a second and its error budget, TLS) as a distant player sees
+// it (a round trip for every answer, two more for every new connection), through the
+// program's own stack: dispatch, job pool, request scheduler with its default limits, curl
+// without redirects of its own, and the killmails kept for the run.
 //
-// BM_PasteWithinRules: the time from the paste of N new pilots until every row shows its
-// corporation and alliance, until every pilot shows statistics (also as a ratio to N
-// requests at zKillboard's rate) and until every pilot is fully refreshed, each against the
-// floor the rates allow (the requests needed of the slower service divided by its rate),
-// with the requests per pilot and the 429 and 420 answers received.
+// BM_PasteWithinRules (pilots, round trip in ms): the time from the paste of N new pilots
+// until every row has its corporation and alliance ids, until every row shows their names
+// (also counted from the moment the ids were in), until every pilot shows statistics (also
+// as a ratio to N requests at zKillboard's rate) and until every pilot is fully refreshed,
+// each against the floor the rates allow (the requests needed of the slower service divided
+// by its rate), with the requests per pilot, the connections per request, the most
+// connections open at once per service and the 429 and 420 answers received.
 //
 // BM_RequestsPerPilot: requests per pilot for a first refresh and for a second refresh two
 // hours later, with and without the killmail cache and killmails embedded in the lists.
@@ -95,6 +98,13 @@ bool all_synchronised(const std::vector<PilotHandle>& pilots) {
     return true;
 }
 
+// Every row has its corporation's id (and its alliance's, when it has one).
+bool all_have_groups(const std::vector<PilotHandle>& pilots) {
+    for (const auto& handle : pilots)
+        if (handle->read()->corp_id == 0) return false;
+    return true;
+}
+
 // Every row shows its corporation, and its alliance when it has one.
 bool all_affiliated(const std::vector<PilotHandle>& pilots) {
     for (const auto& handle : pilots) {
@@ -110,20 +120,22 @@ void BM_PasteWithinRules(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     standin::Options options;
     options.rules = true;
-    options.latency_ms = 20;
+    options.round_trip_ms = static_cast<int>(state.range(1));
     Rig rig;
     if (auto error = start(rig, options, n, true); !error.empty()) {
         state.SkipWithError(error.c_str());
         return;
     }
-    double named_s = 0, stats_s = 0, full_s = 0;
+    double affiliated_s = 0, named_s = 0, stats_s = 0, full_s = 0;
     std::size_t complete = 0;
     for (auto _ : state) {
         const auto pilots = new_pilots(n);
         const auto t0 = Clock::now();
         start_lookups(rig.services, paste_of(pilots));
         named_s = -1;
+        affiliated_s = -1;
         for (;;) {
+            if (affiliated_s < 0 && all_have_groups(pilots)) affiliated_s = seconds_since(t0);
             if (named_s < 0 && all_affiliated(pilots)) named_s = seconds_since(t0);
             if (all_synchronised(pilots)) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -142,7 +154,9 @@ void BM_PasteWithinRules(benchmark::State& state) {
     const double nd = static_cast<double>(n);
     const double stats_floor = ZKILL_STATS_PER_PILOT * nd / ZKILL_RATE;
     const double full_floor = std::max(ZKILL_PER_PILOT * nd / ZKILL_RATE, static_cast<double>(c.esi.load()) / ESI_RATE);
+    state.counters["affiliated_s"] = affiliated_s;
     state.counters["named_s"] = named_s;
+    state.counters["named_after_ids_s"] = named_s - affiliated_s;
     state.counters["stats_s"] = stats_s;
     state.counters["stats_floor_s"] = stats_floor;
     state.counters["stats_x_floor"] = stats_s / stats_floor;
@@ -158,8 +172,21 @@ void BM_PasteWithinRules(benchmark::State& state) {
     state.counters["answers_429"] = static_cast<double>(c.status_429.load());
     state.counters["answers_420"] = static_cast<double>(c.status_420.load());
     state.counters["tls_handshakes"] = static_cast<double>(c.tls_handshakes.load());
+    state.counters["connections"] = static_cast<double>(c.connections.load());
+    state.counters["connections_per_request"] =
+        static_cast<double>(c.connections.load()) / static_cast<double>(std::max<std::uint64_t>(1, c.requests.load()));
+    state.counters["peak_open_esi"] = static_cast<double>(rig.stand_in->esi_connections().peak_open);
+    state.counters["peak_open_zkill"] = static_cast<double>(rig.stand_in->zkill_connections().peak_open);
 }
-BENCHMARK(BM_PasteWithinRules)->Arg(300)->Arg(1500)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PasteWithinRules)
+    ->ArgNames({"pilots", "rtt_ms"})
+    ->Args({300, 20})
+    ->Args({300, 100})
+    ->Args({1500, 20})
+    ->Args({1500, 100})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // Arguments: keep killmails for the run (0/1), killmails embedded in zKillboard's lists (0/1).
 void BM_RequestsPerPilot(benchmark::State& state) {

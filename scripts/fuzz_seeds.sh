@@ -24,7 +24,7 @@ get() { curl -s --compressed -L "$1" -o "$2"; }
 
 names=$(python3 -c 'import json,sys; print("\n".join(p["name"] for p in json.load(open(sys.argv[1]))["pilots"]))' \
         "$here/tools/standin/data/realistic.json")
-for t in fuzz_api_ids fuzz_api_affiliation fuzz_api_stats fuzz_api_kill_list fuzz_api_killmail fuzz_api_ticker_name fuzz_api_type_name fuzz_api_factions fuzz_paste; do
+for t in fuzz_api_ids fuzz_api_affiliation fuzz_api_stats fuzz_api_kill_list fuzz_api_killmail fuzz_api_ticker_name fuzz_api_type_name fuzz_api_factions fuzz_api_universe_names fuzz_paste; do
   rm -rf "${corpus:?}/$t"; mkdir -p "$corpus/$t"
 done
 
@@ -49,6 +49,14 @@ echo '[{"character_id":1,"corporation_id":98000001,"faction_id":0}]' >"$corpus/f
 get "$esi/universe/factions/" "$corpus/fuzz_api_factions/all.json"
 curl -s -X POST -H 'Content-Type: application/json' --data '[1]' "$esi/characters/affiliation/" \
   -o "$corpus/fuzz_api_affiliation/refused.json"
+# Names: the realistic set's corporations and alliances in one answer, and ESI's refusal of
+# a batch with an id that does not resolve.
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(json.dumps([g["id"] for g in d["alliances"] + d["corporations"]]))' \
+  "$here/tools/standin/data/realistic.json" >"$work/groups.json"
+curl -s -X POST -H 'Content-Type: application/json' --data @"$work/groups.json" "$esi/universe/names/" \
+  -o "$corpus/fuzz_api_universe_names/groups.json"
+curl -s -X POST -H 'Content-Type: application/json' --data '[1]' "$esi/universe/names/" \
+  -o "$corpus/fuzz_api_universe_names/refused.json"
 for id in $ids; do
   get "$zkill/api/stats/characterID/$id/" "$corpus/fuzz_api_stats/$id.json"
   for list in kills losses; do get "$zkill/api/$list/characterID/$id/" "$corpus/fuzz_api_kill_list/$list-$id.json"; done

@@ -1,12 +1,18 @@
 #include "curl_http.hpp"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <string_view>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include <curl/curl.h>
+
+#include "core/records/locked.hpp"
 
 namespace vigilor {
 namespace {
@@ -16,16 +22,56 @@ void init_curl_once() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Move-only owners of the two curl handles a request needs.
+// Move-only owners of the curl handles: the easy handle (which keeps its connection), the
+// header list of one request, and the share handle behind all of a client's easy handles.
 class EasyHandle {
 public:
     EasyHandle() : h_(curl_easy_init()) {}
     EasyHandle(EasyHandle&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
-    EasyHandle& operator=(EasyHandle&&) = delete;
+    EasyHandle& operator=(EasyHandle&& o) noexcept {
+        if (this != &o) {
+            if (h_) curl_easy_cleanup(h_);
+            h_ = std::exchange(o.h_, nullptr);
+        }
+        return *this;
+    }
     ~EasyHandle() { if (h_) curl_easy_cleanup(h_); }
     CURL* get() const { return h_; }
 private:
     CURL* h_;
+};
+
+// Name lookups and TLS sessions shared between handles used on several threads at once,
+// each kind of data behind its own lock (curl takes them; they guard nothing of ours).
+class ShareHandle {
+public:
+    ShareHandle() : h_(curl_share_init()) {
+        if (!h_) return;
+        const bool ok = curl_share_setopt(h_, CURLSHOPT_LOCKFUNC, lock) == CURLSHE_OK &&
+                        curl_share_setopt(h_, CURLSHOPT_UNLOCKFUNC, unlock) == CURLSHE_OK &&
+                        curl_share_setopt(h_, CURLSHOPT_USERDATA, &locks_) == CURLSHE_OK &&
+                        curl_share_setopt(h_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
+                        curl_share_setopt(h_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
+        if (!ok) {
+            curl_share_cleanup(h_);
+            h_ = nullptr;
+        }
+    }
+    ShareHandle(const ShareHandle&) = delete;
+    ShareHandle& operator=(const ShareHandle&) = delete;
+    ~ShareHandle() { if (h_) curl_share_cleanup(h_); }
+    CURLSH* get() const { return h_; }  // null when sharing could not be set up: nothing is shared
+
+private:
+    using Locks = std::array<std::mutex, CURL_LOCK_DATA_LAST>;
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        (*static_cast<Locks*>(user))[static_cast<std::size_t>(data)].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* user) {
+        (*static_cast<Locks*>(user))[static_cast<std::size_t>(data)].unlock();
+    }
+    Locks locks_;
+    CURLSH* h_;
 };
 
 class HeaderList {
@@ -62,11 +108,13 @@ struct Exchange {
     std::size_t head_bytes = 0;
     const CurlHttpOptions* limits = nullptr;
     std::string refused;  // why the answer was cut off; empty while it is within bounds
+    std::size_t received = 0;  // bytes of head and body that arrived, refused ones included
 };
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& ex = *static_cast<Exchange*>(user);
     const size_t n = size * count;
+    ex.received += n;
     if (line_starts_head(data, n)) ex.head_lines = ex.head_bytes = 0;
     ex.head_lines += 1;
     ex.head_bytes += n;
@@ -96,6 +144,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto& ex = *static_cast<Exchange*>(user);
     const size_t n = size * count;
+    ex.received += n;
     if (n > ex.limits->max_body_bytes - std::min(ex.limits->max_body_bytes, ex.response.body.size())) {
         ex.refused = "the answer's body is larger than " + std::to_string(ex.limits->max_body_bytes) + " bytes";
         return 0;  // curl ends the transfer with a write error
@@ -106,12 +155,122 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 
 HttpError build_error(std::string what) { return HttpError{HttpError::Kind::ClientBuild, std::move(what)}; }
 
+// The scheme, host and port an address starts with: the handles kept for it.
+std::string address_of(const std::string& url) {
+    const auto scheme_end = url.find("://");
+    if (scheme_end == std::string::npos) return url;
+    return url.substr(0, url.find('/', scheme_end + 3));
+}
+
+// Failures that can mean a kept connection the server had closed while it sat idle.
+bool broken_before_answer(CURLcode code) {
+    return code == CURLE_GOT_NOTHING || code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR;
+}
+
+// One exchange on `h` as the options and the request say; what came back is in `ex`.
+struct Attempt {
+    CURLcode code = CURLE_OK;
+    long connects = 0;  // new connections the exchange made (0: it ran on a kept one)
+    std::array<char, CURL_ERROR_SIZE> error_text{};
+};
+
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(CurlHttpOptions options) : options_(std::move(options)) { init_curl_once(); }
+struct CurlHttpClient::Pool {
+    ShareHandle share;  // declared first: outlives every easy handle below
+    Locked<std::map<std::string, std::vector<EasyHandle>>> idle;
+
+    EasyHandle take(const std::string& address) {
+        {
+            auto kept = idle.write();
+            auto found = kept->find(address);
+            if (found != kept->end() && !found->second.empty()) {
+                EasyHandle easy = std::move(found->second.back());
+                found->second.pop_back();
+                return easy;
+            }
+        }
+        return EasyHandle();
+    }
+
+    // A handle beyond `most` is closed by the caller, after the lock is gone (closing
+    // sends a TLS close notice).
+    void give_back(const std::string& address, EasyHandle& easy, std::size_t most) {
+        auto kept = idle.write();
+        auto& handles = (*kept)[address];
+        if (handles.size() < most) handles.push_back(std::move(easy));
+    }
+};
+
+namespace {
+
+void perform(CURL* h, CURLSH* share, const HttpRequest& request, const CurlHttpOptions& options,
+             curl_slist* headers, long timeout_ms, bool fresh, Exchange& ex, Attempt& attempt) {
+    curl_easy_reset(h);  // keeps the handle's live connection, its caches and nothing else
+    // Redirects may only stay on the scheme the request started with.
+    const char* scheme = request.url.rfind("http://", 0) == 0 ? "http" : "https";
+    ex.follow_redirects = options.follow_redirects;
+    ex.limits = &options;
+    bool ok = true;
+    auto set = [&](CURLoption opt, auto value) { ok = ok && curl_easy_setopt(h, opt, value) == CURLE_OK; };
+    set(CURLOPT_URL, request.url.c_str());
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_TIMEOUT_MS, timeout_ms);
+    set(CURLOPT_PROTOCOLS_STR, scheme);
+    set(CURLOPT_REDIR_PROTOCOLS_STR, scheme);
+    set(CURLOPT_FOLLOWLOCATION, options.follow_redirects ? 1L : 0L);
+    if (options.follow_redirects) set(CURLOPT_MAXREDIRS, options.max_redirects);
+    set(CURLOPT_ACCEPT_ENCODING, "");  // offer every decoder curl has, decode transparently
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.keep_connections) set(CURLOPT_FORBID_REUSE, 1L);
+    set(CURLOPT_MAXCONNECTS, 1L);  // one handle, one connection
+    if (fresh) set(CURLOPT_FRESH_CONNECT, 1L);
+    if (share) set(CURLOPT_SHARE, share);
+    // An announced length past the bound fails at once; the body callback keeps the bound for
+    // answers of unknown length and for what decompression makes of them.
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_body_bytes));
+    set(CURLOPT_ERRORBUFFER, attempt.error_text.data());
+    set(CURLOPT_HEADERFUNCTION, on_header);
+    set(CURLOPT_HEADERDATA, &ex);
+    set(CURLOPT_WRITEFUNCTION, on_body);
+    set(CURLOPT_WRITEDATA, &ex);
+    if (options.ca_file) set(CURLOPT_CAINFO, options.ca_file->c_str());
+    if (headers) set(CURLOPT_HTTPHEADER, headers);
+    if (request.method == "POST") {
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        set(CURLOPT_POSTFIELDS, request.body.c_str());
+    } else if (request.method != "GET") {
+        set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (!ok) {
+        attempt.code = CURLE_FAILED_INIT;
+        return;
+    }
+    attempt.code = curl_easy_perform(h);
+    curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &attempt.connects);
+}
+
+}  // namespace
+
+CurlHttpClient::CurlHttpClient(CurlHttpOptions options) : options_(std::move(options)) {
+    init_curl_once();
+    pool_ = std::make_unique<Pool>();
+}
+
+CurlHttpClient::~CurlHttpClient() = default;
+
+std::size_t CurlHttpClient::idle_handles(const std::string& url) const {
+    auto kept = pool_->idle.read();
+    auto found = kept->find(address_of(url));
+    return found == kept->end() ? 0 : found->second.size();
+}
 
 Result<HttpResponse, HttpError> CurlHttpClient::send(const HttpRequest& request) {
-    EasyHandle easy;
+    const auto started = std::chrono::steady_clock::now();
+    const std::string address = address_of(request.url);
+    EasyHandle easy = options_.keep_connections ? pool_->take(address) : EasyHandle();
     CURL* h = easy.get();
     if (!h) return Err{build_error("could not create an HTTP handle")};
 
@@ -122,48 +281,28 @@ Result<HttpResponse, HttpError> CurlHttpClient::send(const HttpRequest& request)
     if (request.method == "POST" && !headers.append("Expect:"))
         return Err{build_error("could not build the header list")};
 
-    // Redirects may only stay on the scheme the request started with.
-    const char* scheme = request.url.rfind("http://", 0) == 0 ? "http" : "https";
     Exchange ex;
-    ex.follow_redirects = options_.follow_redirects;
-    ex.limits = &options_;
-    char error_text[CURL_ERROR_SIZE] = {};
-    bool ok = true;
-    auto set = [&](CURLoption opt, auto value) { ok = ok && curl_easy_setopt(h, opt, value) == CURLE_OK; };
-    set(CURLOPT_URL, request.url.c_str());
-    set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_TIMEOUT_MS, options_.timeout_ms);
-    set(CURLOPT_PROTOCOLS_STR, scheme);
-    set(CURLOPT_REDIR_PROTOCOLS_STR, scheme);
-    set(CURLOPT_FOLLOWLOCATION, options_.follow_redirects ? 1L : 0L);
-    if (options_.follow_redirects) set(CURLOPT_MAXREDIRS, options_.max_redirects);
-    set(CURLOPT_ACCEPT_ENCODING, "");  // offer every decoder curl has, decode transparently
-    set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 2L);
-    set(CURLOPT_FORBID_REUSE, 1L);
-    // An announced length past the bound fails at once; the body callback keeps the bound for
-    // answers of unknown length and for what decompression makes of them.
-    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.max_body_bytes));
-    set(CURLOPT_ERRORBUFFER, error_text);
-    set(CURLOPT_HEADERFUNCTION, on_header);
-    set(CURLOPT_HEADERDATA, &ex);
-    set(CURLOPT_WRITEFUNCTION, on_body);
-    set(CURLOPT_WRITEDATA, &ex);
-    if (options_.ca_file) set(CURLOPT_CAINFO, options_.ca_file->c_str());
-    if (headers.get()) set(CURLOPT_HTTPHEADER, headers.get());
-    if (request.method == "POST") {
-        set(CURLOPT_POST, 1L);
-        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        set(CURLOPT_POSTFIELDS, request.body.c_str());
-    } else if (request.method != "GET") {
-        set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    Attempt attempt;
+    perform(h, pool_->share.get(), request, options_, headers.get(), options_.timeout_ms, false, ex, attempt);
+    if (attempt.code == CURLE_FAILED_INIT) return Err{build_error("could not set up the HTTP handle")};
+    connections_ += static_cast<uint64_t>(std::max(0L, attempt.connects));
+    if (options_.keep_connections && broken_before_answer(attempt.code) && ex.received == 0 && attempt.connects == 0) {
+        // The kept connection was gone before anything came back: once more on a new one,
+        // within what is left of the time limit.
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        const long left = std::max(1L, options_.timeout_ms - static_cast<long>(spent.count()));
+        ++resent_;
+        ex = Exchange{};
+        attempt = Attempt{};
+        perform(h, pool_->share.get(), request, options_, headers.get(), left, true, ex, attempt);
+        if (attempt.code == CURLE_FAILED_INIT) return Err{build_error("could not set up the HTTP handle")};
+        connections_ += static_cast<uint64_t>(std::max(0L, attempt.connects));
     }
-    if (!ok) return Err{build_error("could not set up the HTTP handle")};
-
-    const CURLcode code = curl_easy_perform(h);
-    long connects = 0;
-    if (curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects > 0)
-        connections_ += static_cast<uint64_t>(connects);
+    const CURLcode code = attempt.code;
+    const char* error_text = attempt.error_text.data();
+    if (code == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &ex.response.status);
+    curl_easy_reset(h);  // nothing of this request (buffers on this stack) stays set on the handle
+    if (options_.keep_connections) pool_->give_back(address, easy, options_.kept_per_address);
     if (code != CURLE_OK) {
         std::string text = "error sending request for url (" + request.url + "): " + curl_easy_strerror(code);
         if (error_text[0]) text += std::string(" (") + error_text + ")";
@@ -175,7 +314,6 @@ Result<HttpResponse, HttpError> CurlHttpClient::send(const HttpRequest& request)
                    (error_text[0] ? std::string(" (") + error_text + ")" : std::string());
         return Err{HttpError{kind, std::move(text)}};
     }
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &ex.response.status);
     return std::move(ex.response);
 }
 

@@ -74,6 +74,29 @@ TEST_F(StripTest, GroupsCountTheTableWithIgnoredApart) {
     EXPECT_FALSE(ui.rects.count("strip:waiting"));
 }
 
+// Until its name arrives a group shows a placeholder with its count, never its bare id;
+// then its name, while its ticker is still on the way.
+TEST_F(StripTest, AGroupNotNamedYetShowsAPlaceholderWithItsCount) {
+    constexpr uint64_t UNNAMED = 99000009;
+    std::vector<PilotHandle> newcomers;
+    for (const char* name : {"Una", "Uli"}) {
+        Pilot p = new_pilot(name);
+        p.corp_id = 98000009;
+        p.alliance_id = UNNAMED;
+        newcomers.push_back(make_handle(std::move(p)));
+    }
+    const auto group_of = [&](const LocalStrip& strip) {
+        for (const StripGroup& g : strip.groups)
+            if (g.key == StripFilter{StripKind::Alliance, UNNAMED}) return g;
+        return StripGroup{};
+    };
+    const StripGroup unnamed = group_of(build_local_strip(newcomers, board.standings, true, false));
+    EXPECT_EQ(group_text(unnamed), std::string(UNNAMED_GROUP) + " 2");
+    EXPECT_EQ(unnamed.corporations, (std::vector<StripCount>{{std::string(UNNAMED_GROUP), 2}}));
+    for (const auto& pilot : newcomers) pilot->write()->alliance_name = "Blue Horizon";
+    EXPECT_EQ(group_text(group_of(build_local_strip(newcomers, board.standings, true, false))), "Blue Horizon 2");
+}
+
 TEST_F(StripTest, AClickShowsOneGroupAloneAndAgainShowsEveryone) {
     next_frame();
     ASSERT_TRUE(ui.click(board, "strip:C3"));

@@ -38,7 +38,7 @@ protected:
     void TearDown() override {
         if (!ca_path_.empty()) std::remove(ca_path_.c_str());
     }
-    // A fresh client per request, as the program makes them; only the stand-in's CA is trusted.
+    // A fresh client (and connection) per request; only the stand-in's CA is trusted.
     std::unique_ptr<httplib::SSLClient> client(int port, bool follow = false) {
         auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
         c->set_ca_cert_path(ca_path_.c_str());
@@ -143,6 +143,28 @@ TEST_F(StandinTls, FactionsListEveryFactionWithItsName) {
     auto posted = client(standin_->esi_port())->Post("/universe/factions/", "[]", "application/json");
     ASSERT_TRUE(posted);
     EXPECT_EQ(posted->status, 404);  // a GET route only
+}
+
+TEST_F(StandinTls, NamesAnswerEveryIdOrNone) {
+    serve();
+    const auto name = [&](const json& ids) {
+        return client(standin_->esi_port())->Post("/universe/names/", ids.dump(), "application/json");
+    };
+    auto groups = name(json{99011001, 98600003, 2113400004});
+    ASSERT_TRUE(groups);
+    EXPECT_EQ(groups->status, 200);
+    EXPECT_EQ(json::parse(groups->body),
+              json::parse(R"([{"category":"alliance","id":99011001,"name":"Obsidian Veil Coalition"},)"
+                          R"({"category":"corporation","id":98600003,"name":"Kestrel Dynamics"},)"
+                          R"({"category":"character","id":2113400004,"name":"Sable O'Dwyer"}])"));
+    const std::pair<json, int> refused[] = {
+        {json{99011001, 1}, 404}, {json::array(), 400}, {json(std::vector<int>(1001, 99011001)), 400}};
+    for (const auto& [ids, status] : refused) {
+        auto res = name(ids);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, status) << ids.size();
+        EXPECT_NE(res->body.find("error"), std::string::npos);
+    }
 }
 
 TEST_F(StandinTls, LossesLeadToKillmailsAndUnknownTypesAnswer404) {

@@ -23,6 +23,9 @@ const char* usage =
     "  --data F               data set file (default: the built-in realistic set)\n"
     "  --generate N           N generated pilots instead of the data set file\n"
     "  --latency-ms L         delay every answer by L milliseconds\n"
+    "  --round-trip-ms R      a distant client: new connections wait 2 R before their handshake, answers R\n"
+    "  --idle-close S         close kept-alive connections after S idle seconds (5)\n"
+    "  --requests-per-connection N  close a connection after N requests (1000)\n"
     "  --rules                enforce rate limits and ESI's error budget\n"
     "  --embed-killmails      kill and loss lists carry each whole killmail\n"
     "  --esi-rate R           ESI requests per second under --rules (100)\n"
@@ -83,6 +86,9 @@ int main(int argc, char** argv) {
         else if (arg == "--esi-port") options.esi_port = static_cast<int>(number());
         else if (arg == "--zkill-port") options.zkill_port = static_cast<int>(number());
         else if (arg == "--latency-ms") options.latency_ms = static_cast<int>(number());
+        else if (arg == "--round-trip-ms") options.round_trip_ms = static_cast<int>(number());
+        else if (arg == "--idle-close") options.idle_close_s = static_cast<int>(number());
+        else if (arg == "--requests-per-connection") options.requests_per_connection = static_cast<std::size_t>(number());
         else if (arg == "--esi-rate") options.esi_rate = static_cast<double>(number());
         else if (arg == "--zkill-rate") options.zkill_rate = static_cast<double>(number());
         else if (arg == "--esi-error-budget") options.esi_error_budget = static_cast<int>(number());

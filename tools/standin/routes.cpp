@@ -79,6 +79,47 @@ void affiliations(const Dataset& data, const httplib::Request& req, httplib::Res
     res.set_content(answer, json_type);
 }
 
+// What /universe/names/ answers for each id it knows.
+struct NamedEntity {
+    const char* category;
+    std::string name;
+};
+
+std::map<std::uint64_t, NamedEntity> entities_of(const Dataset& data) {
+    std::map<std::uint64_t, NamedEntity> entities;
+    for (const auto& [lower, named] : data.characters) entities[named.id] = {"character", named.name};
+    for (const auto& [lower, named] : data.corporation_names) entities[named.id] = {"corporation", named.name};
+    for (const auto& [lower, named] : data.alliance_names) entities[named.id] = {"alliance", named.name};
+    for (const auto& [id, body] : data.types) {
+        const Json type = Json::parse(body, nullptr, false);
+        if (type.is_object() && type.contains("name")) entities[id] = {"inventory_type", type["name"].get<std::string>()};
+    }
+    return entities;
+}
+
+// Like the affiliations, one id that does not resolve refuses the whole request.
+void names_of(const std::map<std::uint64_t, NamedEntity>& entities, const httplib::Request& req,
+              httplib::Response& res) {
+    Json ids;
+    try {
+        ids = Json::parse(req.body);
+    } catch (const Json::exception&) {
+        return esi_error(res, 400, "Invalid body: expected a JSON array of ids");
+    }
+    if (!ids.is_array() || ids.empty() || ids.size() > 1000)
+        return esi_error(res, 400, "Invalid body: expected 1 to 1000 ids");
+    Json answer = Json::array();
+    std::set<std::uint64_t> seen;
+    for (const Json& id : ids) {
+        if (!id.is_number_unsigned()) return esi_error(res, 400, "Invalid body: ids must be numbers");
+        auto it = entities.find(id.get<std::uint64_t>());
+        if (it == entities.end()) return esi_error(res, 404, "Ensure all IDs are valid before resolving.");
+        if (!seen.insert(it->first).second) continue;
+        answer.push_back(Json{{"category", it->second.category}, {"id", it->first}, {"name", it->second.name}});
+    }
+    res.set_content(answer.dump(), json_type);
+}
+
 void zkill_list(const std::map<std::uint64_t, std::string>& table, std::uint64_t id, httplib::Response& res) {
     auto it = table.find(id);
     res.set_content(it == table.end() ? std::string("[]") : it->second, json_type);
@@ -98,6 +139,10 @@ void add_esi_routes(httplib::Server& server, const Dataset& data, std::size_t id
     server.Post(v + R"(/universe/ids/?)", [&data, ids_limit](const httplib::Request& req, httplib::Response& res) {
         resolve_ids(data, ids_limit, req, res);
     });
+    server.Post(v + R"(/universe/names/?)",
+                [entities = entities_of(data)](const httplib::Request& req, httplib::Response& res) {
+                    names_of(entities, req, res);
+                });
     server.Post(v + R"(/characters/affiliation/?)", [&data](const httplib::Request& req, httplib::Response& res) {
         affiliations(data, req, res);
     });

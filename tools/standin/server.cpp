@@ -17,6 +17,7 @@
 #include <openssl/ssl.h>
 
 #include "chaos.hpp"
+#include "connections.hpp"
 #include "core/records/locked.hpp"
 #include "gzip_bomb.hpp"
 #include "routes.hpp"
@@ -25,21 +26,6 @@
 
 namespace vigilor::standin {
 namespace {
-
-// Hands each accepted connection to a thread pool and counts it.
-class CountingQueue : public httplib::TaskQueue {
-public:
-    CountingQueue(std::size_t threads, std::atomic<std::uint64_t>& count) : pool_(threads), count_(count) {}
-    void enqueue(std::function<void()> fn) override {
-        ++count_;
-        pool_.enqueue(std::move(fn));
-    }
-    void shutdown() override { pool_.shutdown(); }
-
-private:
-    httplib::ThreadPool pool_;
-    std::atomic<std::uint64_t>& count_;
-};
 
 void count_handshake(const SSL* ssl, int where, int /*ret*/) {
     if ((where & SSL_CB_HANDSHAKE_DONE) == 0) return;
@@ -71,6 +57,7 @@ struct Standin::Impl {
     bool stopped = false;
     std::set<std::uint64_t> bomb_ids;
     std::unique_ptr<Chaos> chaos;
+    ConnectionCounts esi_connections, zkill_connections;
 
     Impl(Options o, Dataset d) : options(std::move(o)), data(std::move(d)) {
         for (const std::string& name : options.bomb_pilots) {
@@ -113,6 +100,9 @@ struct Standin::Impl {
     // Latency, then the rate limit and ESI's error budget; answers 429 or 420 itself.
     httplib::Server::HandlerResponse before(Service s, const httplib::Request& req, httplib::Response& res) {
         if (options.latency_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options.latency_ms));
+        if (options.round_trip_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options.round_trip_ms));
+        if (++requests_on_this_connection() > 1) ++counters.kept_requests;
+        if (kept_fault(req, res)) return httplib::Server::HandlerResponse::Handled;
         if (s == Service::Zkill && reject_query(req, res)) return httplib::Server::HandlerResponse::Handled;
         if (s == Service::Zkill && bomb(req, res)) return httplib::Server::HandlerResponse::Handled;
         if (chaos && inject(s, req, res)) return httplib::Server::HandlerResponse::Handled;
@@ -133,6 +123,22 @@ struct Standin::Impl {
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
+    }
+
+    // Options::kept_fault, on the second request of a connection.
+    bool kept_fault(const httplib::Request& req, httplib::Response& res) {
+        if (options.kept_fault == Options::KeptFault::None || requests_on_this_connection() != 2) return false;
+        ++counters.kept_faults;
+        if (options.kept_fault == Options::KeptFault::Drop) {
+            reset_connection(req.remote_port);
+            res.status = 500;
+            return true;
+        }
+        res.set_chunked_content_provider(json_type, [](std::size_t offset, httplib::DataSink& sink) {
+            if (offset > 0) return false;  // the connection ends after the first piece
+            return sink.write("[{\"a\":", 6);
+        });
+        return true;
     }
 
     // The fault that met this request, for the answer's own faults in after().
@@ -258,7 +264,16 @@ struct Standin::Impl {
 
     void wire(httplib::Server& server, Service s) {
         std::size_t threads = static_cast<std::size_t>(std::max(1, options.threads));
-        server.new_task_queue = [this, threads] { return new CountingQueue(threads, counters.connections); };
+        ConnectionCounts& counts = s == Service::Esi ? esi_connections : zkill_connections;
+        const std::chrono::milliseconds setup(2 * options.round_trip_ms);
+        server.new_task_queue = [this, threads, &counts, setup] {
+            return new ConnectionQueue(threads, counts, counters.connections, setup);
+        };
+        // As the services' fronts do: a head and its body written apart must not wait for
+        // the client's delayed acknowledgement on a kept connection.
+        server.set_tcp_nodelay(true);
+        server.set_keep_alive_timeout(std::max(1, options.idle_close_s));
+        server.set_keep_alive_max_count(std::max<std::size_t>(1, options.requests_per_connection));
         if (s == Service::Esi) add_esi_routes(server, data, options.ids_limit);
         else add_zkill_routes(server, data);
         server.set_pre_routing_handler([this, s](const httplib::Request& req, httplib::Response& res) { return before(s, req, res); });
@@ -312,6 +327,8 @@ void Standin::stop() {
     impl_->stopped = true;
     impl_->esi->stop();
     impl_->zkill->stop();
+    end_open_connections(impl_->esi_port);
+    end_open_connections(impl_->zkill_port);
     if (impl_->esi_thread.joinable()) impl_->esi_thread.join();
     if (impl_->zkill_thread.joinable()) impl_->zkill_thread.join();
 }
@@ -340,11 +357,27 @@ std::string Standin::zkill_base() const {
 const std::string& Standin::ca_pem() const { return impl_->credentials.ca_pem; }
 const Counters& Standin::counters() const { return impl_->counters; }
 
+namespace {
+ServiceConnections snapshot(const ConnectionCounts& c) { return {c.opened.load(), c.peak_open.load(), c.most_requests.load()}; }
+}  // namespace
+
+ServiceConnections Standin::esi_connections() const { return snapshot(impl_->esi_connections); }
+ServiceConnections Standin::zkill_connections() const { return snapshot(impl_->zkill_connections); }
+
 std::string Standin::summary() const {
     const Counters& c = impl_->counters;
     auto n = [](const std::atomic<std::uint64_t>& v) { return std::to_string(v.load()); };
+    char per_connection[32];
+    std::snprintf(per_connection, sizeof per_connection, "%.1f",
+                  c.connections.load() == 0 ? 0.0
+                                            : static_cast<double>(c.requests.load()) / static_cast<double>(c.connections.load()));
+    const ServiceConnections esi = esi_connections(), zkill = zkill_connections();
     return "standin summary: requests=" + n(c.requests) + " esi=" + n(c.esi) + " zkill=" + n(c.zkill) +
-           " connections=" + n(c.connections) + " tls_handshakes=" + n(c.tls_handshakes) + " 2xx=" + n(c.status_2xx) +
+           " connections=" + n(c.connections) + " esi_connections=" + std::to_string(esi.opened) +
+           " zkill_connections=" + std::to_string(zkill.opened) + " requests_per_connection=" + per_connection +
+           " kept_requests=" + n(c.kept_requests) + " most_on_one_connection=" +
+           std::to_string(std::max(esi.most_requests, zkill.most_requests)) + " peak_open_esi=" +
+           std::to_string(esi.peak_open) + " peak_open_zkill=" + std::to_string(zkill.peak_open) + " tls_handshakes=" + n(c.tls_handshakes) + " 2xx=" + n(c.status_2xx) +
            " 3xx=" + n(c.status_3xx) + " 4xx=" + n(c.status_4xx) + " 5xx=" + n(c.status_5xx) +
            " 420=" + n(c.status_420) + " 429=" + n(c.status_429) + " gzip=" + n(c.gzip) + " br=" + n(c.brotli) + " bombs=" + n(c.bombs) + " faults=" + n(c.faults) + " injected_420=" + n(c.injected_420) +
            " budget_420=" + n(c.budget_420);

@@ -17,6 +17,18 @@ struct Options {
     int esi_port = 0;    // 0: any free port
     int zkill_port = 0;
     int latency_ms = 0;  // added to every answer
+    // The network between a distant client and the services: each new connection waits two
+    // round trips before its handshake completes, and every answer one more. 0: none.
+    int round_trip_ms = 0;
+    // Connections are kept alive between requests and closed after this many idle seconds,
+    // or after `requests_per_connection` requests (as the services' own fronts do).
+    int idle_close_s = 5;
+    std::size_t requests_per_connection = 1000;
+    // For tests: the second request on every connection is dropped unanswered (the server
+    // resets the connection, as when it closed an idle one just as the request arrived) or
+    // cut off after part of its answer.
+    enum class KeptFault { None, Drop, Cut };
+    KeptFault kept_fault = KeptFault::None;
     bool rules = false;  // rate limits and ESI's error budget
     bool embed_killmails = false;  // kill lists carry each whole killmail, as newer zKillboard answers do
     double esi_rate = 100.0;    // requests a second, with --rules
@@ -35,12 +47,22 @@ struct Options {
     int chaos_percent = 20;
 };
 
+// One service's connections: how many were opened, the most open at one moment, and the
+// most requests one of them carried.
+struct ServiceConnections {
+    std::uint64_t opened = 0;
+    std::uint64_t peak_open = 0;
+    std::uint64_t most_requests = 0;
+};
+
 // budget_420 counts the 420 answers of an exhausted error budget, which only the client's own
 // error answers spend (injected faults spend none); injected_420 counts the injected storms.
 struct Counters {
     std::atomic<std::uint64_t> requests{0}, esi{0}, zkill{0}, connections{0}, tls_handshakes{0},
         status_2xx{0}, status_3xx{0}, status_4xx{0}, status_5xx{0}, status_420{0}, status_429{0}, gzip{0}, brotli{0}, bombs{0}, faults{0}, injected_420{0},
-        budget_420{0};
+        budget_420{0}, kept_requests{0}, kept_faults{0};
+    // kept_requests: requests that came on a connection that had carried one before;
+    // kept_faults: requests dropped or cut by Options::kept_fault.
 };
 
 class Standin {
@@ -57,7 +79,10 @@ public:
     std::string zkill_base() const;
     const std::string& ca_pem() const;  // empty over plain HTTP
     const Counters& counters() const;
-    // One line: the counts of requests, connections, handshakes and answers by kind.
+    ServiceConnections esi_connections() const;
+    ServiceConnections zkill_connections() const;
+    // One line: the counts of requests, connections (and requests per connection),
+    // handshakes and answers by kind.
     std::string summary() const;
     // Fault injection on or off (only with a chaos seed); for the end of a chaos round.
     void set_faults(bool on);

@@ -33,9 +33,11 @@ void dispatch_lookups(const LookupServices& services, DispatchInputs inputs) {
     Classified sorted = classify_pilots(std::move(inputs.pilots));
     inputs.pilots.clear();  // the jobs below copy the rest of the inputs
 
-    // Corporations and alliances first, a thousand pilots a request, then one request per
-    // distinct corporation and alliance, long before the statistics are in: at once for the
-    // pilots whose ids are known (chat links, the store), then for those just resolved.
+    // Corporations and alliances first, a thousand pilots a request, then all their names in
+    // one request and one request per distinct group for its ticker, long before the
+    // statistics are in: at once for the pilots whose ids are known (chat links, the
+    // store), then for those just resolved. The names are asked here, so that the tickers'
+    // jobs still start before the refreshes'.
     learn_affiliations(services, sorted.ready, inputs.pilots_changed);
     if (!sorted.names.empty()) {
         const auto answer = resolve_names(*services.http, services.endpoints, sorted.names);

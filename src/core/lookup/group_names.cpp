@@ -4,19 +4,20 @@
 #include <utility>
 
 #include "core/lookup/api.hpp"
+#include "core/lookup/universe_names.hpp"
 
 namespace vigilor {
 namespace {
 
-// The pilots whose corporation or alliance name is missing, by group and id.
-using GroupMembers = std::map<std::pair<Group, uint64_t>, std::vector<PilotHandle>>;
-
-GroupMembers missing_names(const std::vector<PilotHandle>& ready) {
-    GroupMembers members;
+// The pilots whose corporation or alliance name or ticker is missing, by group and id.
+PilotsByGroup missing_names(const std::vector<PilotHandle>& ready) {
+    PilotsByGroup members;
     for (const auto& handle : ready) {
         auto p = handle->read();
-        if (p->corp_id != 0 && !p->corp_name) members[{Group::Corporation, p->corp_id}].push_back(handle);
-        if (p->alliance_id != 0 && !p->alliance_name) members[{Group::Alliance, p->alliance_id}].push_back(handle);
+        if (p->corp_id != 0 && (!p->corp_name || !p->corp_ticker))
+            members[{Group::Corporation, p->corp_id}].push_back(handle);
+        if (p->alliance_id != 0 && (!p->alliance_name || !p->alliance_ticker))
+            members[{Group::Alliance, p->alliance_id}].push_back(handle);
     }
     return members;
 }
@@ -68,13 +69,21 @@ bool store_group_names(const PilotHandle& pilot, Group group, uint64_t id, const
 
 void name_groups(const LookupServices& services, const GroupNaming& naming, const std::vector<PilotHandle>& ready,
                  bool multi_threaded) {
-    for (auto& [group, pilots] : missing_names(ready)) {
+    // Every group's name at once, then each group's own record for its ticker, in the order
+    // name_groups_at_once gives.
+    PilotsByGroup members = missing_names(ready);
+    if (members.empty()) return;
+    const auto order =
+        name_groups_at_once(*services.http, services.endpoints, members, *naming.corporations, *naming.alliances);
+    naming.pilots_changed->store(true);
+    for (const auto& key : order) {
+        auto pilots = std::move(members[key]);
         if (multi_threaded) {
-            services.jobs->submit([services, naming, group = group, pilots = std::move(pilots)] {
-                name_group(services, naming, group.first, group.second, pilots);
+            services.jobs->submit([services, naming, key, pilots = std::move(pilots)] {
+                name_group(services, naming, key.first, key.second, pilots);
             });
         } else {
-            name_group(services, naming, group.first, group.second, pilots);
+            name_group(services, naming, key.first, key.second, pilots);
         }
     }
 }

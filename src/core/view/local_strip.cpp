@@ -6,13 +6,13 @@
 namespace vigilor {
 namespace {
 
-std::string label_of(const std::optional<std::string>& ticker, const std::optional<std::string>& name, uint64_t id,
+std::string label_of(const std::optional<std::string>& ticker, const std::optional<std::string>& name,
                      bool use_ticker_names) {
     const auto& first = use_ticker_names ? ticker : name;
     const auto& second = use_ticker_names ? name : ticker;
     if (first) return *first;
     if (second) return *second;
-    return std::to_string(id);
+    return std::string(UNNAMED_GROUP);
 }
 
 Colour standing_colour(const StandingMap& map, const std::optional<std::string>& name) {
@@ -61,8 +61,8 @@ void count_militia(const Pilot& p, bool hidden, bool use_ticker_names, const Fac
         return;
     }
     ++m.count;
-    std::string group = p.alliance_id != 0 ? label_of(p.alliance_ticker, p.alliance_name, p.alliance_id, use_ticker_names)
-                        : p.corp_id != 0   ? label_of(p.corp_ticker, p.corp_name, p.corp_id, use_ticker_names)
+    std::string group = p.alliance_id != 0 ? label_of(p.alliance_ticker, p.alliance_name, use_ticker_names)
+                        : p.corp_id != 0   ? label_of(p.corp_ticker, p.corp_name, use_ticker_names)
                                            : "?";
     ++members[key][group];
 }
@@ -89,8 +89,8 @@ LocalStrip build_local_strip(const std::vector<PilotHandle>& pilots, const Stand
         StripGroup& g = it->second;
         if (fresh || (!g.member && !is_hidden(*p, show_ignored))) {
             g.key = key;
-            g.label = alliance ? label_of(p->alliance_ticker, p->alliance_name, key.id, use_ticker_names)
-                               : label_of(p->corp_ticker, p->corp_name, key.id, use_ticker_names);
+            g.label = alliance ? label_of(p->alliance_ticker, p->alliance_name, use_ticker_names)
+                               : label_of(p->corp_ticker, p->corp_name, use_ticker_names);
             g.colour = alliance ? standing_colour(standings.alliances, p->alliance_name)
                                 : standing_colour(standings.corporations, p->corp_name);
             g.member = handle;
@@ -100,7 +100,7 @@ LocalStrip build_local_strip(const std::vector<PilotHandle>& pilots, const Stand
             continue;
         }
         ++g.count;
-        ++corporations[{key.kind, key.id}][label_of(p->corp_ticker, p->corp_name, p->corp_id, use_ticker_names)];
+        ++corporations[{key.kind, key.id}][label_of(p->corp_ticker, p->corp_name, use_ticker_names)];
     }
     strip.groups = ordered(groups, corporations);
     strip.militias = ordered(militias, militia_members);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/records/caches.hpp"
@@ -15,6 +16,9 @@
 #include "core/records/standings.hpp"
 
 namespace vigilor {
+
+// The label of a group whose name and ticker have not arrived yet.
+inline constexpr std::string_view UNNAMED_GROUP = "\u2026";
 
 // One group of the strip: an alliance, a corporation in no alliance, or a faction's militia.
 enum class StripKind : uint8_t { Corporation, Alliance, Militia };
@@ -32,7 +36,7 @@ struct StripCount {
 
 struct StripGroup {
     StripFilter key;
-    std::string label;               // ticker or name as the tickers switch says; the id until known
+    std::string label;               // ticker or name as the tickers switch says; UNNAMED_GROUP until known
     std::size_t count = 0;           // pilots shown in the table
     std::size_t ignored = 0;         // pilots hidden as ignored, counted apart
     Colour colour;                   // of the user's standing toward the group; a militia's: its faction's

@@ -208,7 +208,7 @@ TEST(Board, ANewPasteDropsTheStripFilter) {
     Services services;
     ThreatBoard board;
     ASSERT_TRUE(paste(board, "Alice\nBob", services));
-    board.strip_filter = StripFilter{Group::Corporation, 98000003};
+    board.strip_filter = StripFilter{StripKind::Corporation, 98000003};
     ASSERT_TRUE(paste(board, "Alice\nBob\nCarl", services));
     EXPECT_FALSE(board.strip_filter);
 }
@@ -219,7 +219,7 @@ TEST(Board, TheStripFilterHoldsOnlyWhileTheStripShowsIt) {
     Pilot carl = new_pilot("Carl");
     carl.corp_id = 98000003;
     const PilotHandle handle = make_handle(carl);
-    const StripFilter group{Group::Corporation, 98000003};
+    const StripFilter group{StripKind::Corporation, 98000003};
     const struct {
         bool strip_shown;
         bool in_table;

@@ -93,7 +93,7 @@ TEST(ToolbarModel, Counts) {
     EXPECT_EQ(labels[0].text, "\u2022 3 rendered ");
     EXPECT_EQ(labels[1], (ToolbarLabel{"\u2716  3 ignored", Colour{255, 165, 0}}));
     EXPECT_EQ(labels[3].text, "\u2795 2 standings");
-    b.strip_filter = StripFilter{Group::Alliance, 99000001};  // one group shown alone
+    b.strip_filter = StripFilter{StripKind::Alliance, 99000001};  // one group shown alone
     b.shown_count = 1;
     EXPECT_EQ(toolbar_counts(table_counts(b))[0], (ToolbarLabel{"\u2022 1 of 3 shown ", Colour{173, 216, 230}}));
     b.strip_filter.reset();
