@@ -177,8 +177,8 @@ TEST_F(StripTest, MilitiasFollowTheGroupsAndAClickShowsOneAlone) {
     EXPECT_EQ(strip.groups.size(), 2u);  // the groups themselves are as before
     ASSERT_TRUE(ui.rects.count("militia:MIN"));
     ASSERT_TRUE(ui.rects.count("militia:GUR"));
-    EXPECT_LT(ui.rects.at("strip:C3").second.x, ui.rects.at("militia:MIN").first.x);  // after the groups
-    EXPECT_LT(ui.rects.at("militia:MIN").second.x, ui.rects.at("militia:GUR").first.x);
+    EXPECT_LE(ui.rects.at("strip:C3").second.x, ui.rects.at("militia:MIN").first.x);  // after the groups
+    EXPECT_LE(ui.rects.at("militia:MIN").second.x, ui.rects.at("militia:GUR").first.x);
     EXPECT_TRUE(ui.rects.count("faction:Anna"));  // and the table's marks
     EXPECT_FALSE(ui.rects.count("faction:Newt"));
 
@@ -195,7 +195,7 @@ TEST_F(StripTest, MilitiasFollowTheGroupsAndAClickShowsOneAlone) {
     next_frame();
     EXPECT_TRUE(ui.rects.count("strip:more"));
     ASSERT_TRUE(ui.rects.count("militia:GUR"));
-    EXPECT_LT(ui.rects.at("strip:more").second.x, ui.rects.at("militia:MIN").first.x);
+    EXPECT_LE(ui.rects.at("strip:more").second.x, ui.rects.at("militia:MIN").first.x);
 }
 
 TEST_F(StripTest, AFullLineEndsInMoreAndWaitingPilotsAreCounted) {

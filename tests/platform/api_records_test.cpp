@@ -146,7 +146,7 @@ TEST(Faction, AffiliationAndStatisticsAnswersWithAndWithoutAFaction) {
         const std::string member = c.member;
         const auto affiliation = parse_affiliations(
             "[{\"character_id\":90000001,\"corporation_id\":98000001" + with(member, "faction_id") + "}]");
-        ASSERT_EQ(affiliation.has_value(), c.affiliation_reads) << member;
+        ASSERT_EQ(affiliation.ok(), c.affiliation_reads) << member;
         if (affiliation) EXPECT_EQ(affiliation->at(0).faction_id, c.affiliation) << member;
         const auto stats = parse_stat_response(
             R"({"shipsLost":1,"info":{"corporationID":98000001)" + with(member, "factionID") + "}}");
