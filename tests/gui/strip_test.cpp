@@ -90,11 +90,11 @@ TEST_F(StripTest, AGroupNotNamedYetShowsAPlaceholderWithItsCount) {
             if (g.key == StripFilter{StripKind::Alliance, UNNAMED}) return g;
         return StripGroup{};
     };
-    const StripGroup unnamed = group_of(build_local_strip(newcomers, board.standings, true, false));
+    const StripGroup unnamed = group_of(build_local_strip(newcomers, board.standings, true, false, {}));
     EXPECT_EQ(group_text(unnamed), std::string(UNNAMED_GROUP) + " 2");
     EXPECT_EQ(unnamed.corporations, (std::vector<StripCount>{{std::string(UNNAMED_GROUP), 2}}));
     for (const auto& pilot : newcomers) pilot->write()->alliance_name = "Blue Horizon";
-    EXPECT_EQ(group_text(group_of(build_local_strip(newcomers, board.standings, true, false))), "Blue Horizon 2");
+    EXPECT_EQ(group_text(group_of(build_local_strip(newcomers, board.standings, true, false, {}))), "Blue Horizon 2");
 }
 
 TEST_F(StripTest, AClickShowsOneGroupAloneAndAgainShowsEveryone) {

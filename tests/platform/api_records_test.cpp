@@ -147,7 +147,9 @@ TEST(Faction, AffiliationAndStatisticsAnswersWithAndWithoutAFaction) {
         const auto affiliation = parse_affiliations(
             "[{\"character_id\":90000001,\"corporation_id\":98000001" + with(member, "faction_id") + "}]");
         ASSERT_EQ(affiliation.ok(), c.affiliation_reads) << member;
-        if (affiliation) EXPECT_EQ(affiliation->at(0).faction_id, c.affiliation) << member;
+        if (affiliation) {
+            EXPECT_EQ(affiliation->at(0).faction_id, c.affiliation) << member;
+        }
         const auto stats = parse_stat_response(
             R"({"shipsLost":1,"info":{"corporationID":98000001)" + with(member, "factionID") + "}}");
         ASSERT_TRUE(stats) << member;
