@@ -17,7 +17,9 @@
 #include "configuration.hpp"
 #include "dispatch.hpp"
 #include "local_strip.hpp"
+#include "arrival_alert.hpp"
 #include "pilot.hpp"
+#include "recognise.hpp"
 #include "result.hpp"
 #include "save_state.hpp"
 #include "standings.hpp"
@@ -62,6 +64,8 @@ struct ThreatBoard {
     std::optional<StripFilter> strip_filter;
     // The table's pilots still waiting for their statistics, counted each frame.
     std::size_t statistics_waiting = 0;
+    // The alert of the latest pastes with arrivals, waiting for their affiliations.
+    std::optional<PendingAlert> pending_alert;
 };
 
 // Loads the settings and the store files from `dir`; fails only when the default settings
@@ -73,8 +77,10 @@ Result<ThreatBoard, std::string> open_board(const std::filesystem::path& dir);
 void propagate_standings(ThreatBoard& board);
 
 // For each paste of a frame: recognition, then on acceptance the board is replaced and the
-// lookups start. Returns whether the paste was accepted.
-bool handle_paste(ThreatBoard& board, std::string_view text, const LookupServices& services);
+// lookups start. Returns whether the paste was accepted. A text read from the clipboard by
+// itself is recognised with Reports::Silent.
+bool handle_paste(ThreatBoard& board, std::string_view text, const LookupServices& services,
+                  Reports reports = Reports::Printed);
 
 // Every frame after the pastes: when pilots_changed is set (or the arrivals_first setting
 // changed), rebuild display_list from the board and sort it; with arrivals_first the arrived
