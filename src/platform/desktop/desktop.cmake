@@ -1,5 +1,6 @@
 # The desktop around the window: the clipboard watcher (X11 with XFixes), the alert's
-# notification (libnotify) and sound (libcanberra). Built only with the GUI.
+# notification (libnotify) and sound (libcanberra). Built with the GUI or the tests.
+find_package(X11 REQUIRED)
 pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)
 pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
 file(GLOB VIGILOR_DESKTOP_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/desktop/*.cpp)
