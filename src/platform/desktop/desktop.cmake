@@ -1,8 +1,6 @@
 # The desktop around the window: the clipboard watcher (X11 with XFixes), the alert's
-# notification (libnotify) and sound (libcanberra). Built with the GUI or the tests.
-find_package(X11 REQUIRED)
-pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)
-pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
+# notification (libnotify) and sound (libcanberra). Built with the GUI or the tests (the
+# packages are found in cmake/deps.cmake).
 file(GLOB VIGILOR_DESKTOP_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/desktop/*.cpp)
 add_library(vigilor_desktop STATIC ${VIGILOR_DESKTOP_SOURCES})
 target_link_libraries(vigilor_desktop PUBLIC vigilor_platform vigilor_core
