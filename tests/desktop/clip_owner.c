@@ -25,7 +25,10 @@ int main(int argc, char** argv) {
     for (;;) {
         XEvent e;
         XNextEvent(d, &e);
-        if (e.type == SelectionClear) return 0;
+        if (e.type == SelectionClear) {  /* another client took the clipboard */
+            XCloseDisplay(d);
+            return 0;
+        }
         if (e.type != SelectionRequest || !refuse) continue;
         XSelectionEvent reply;
         memset(&reply, 0, sizeof reply);

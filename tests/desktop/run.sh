@@ -6,7 +6,7 @@
 set -u
 tests=$(realpath "$1"); mode=$2
 tools=(Xvfb xclip xdpyinfo)
-[ "$mode" = alerts ] && tools+=(dunst dunstctl dbus-run-session)
+[ "$mode" = alerts ] && tools+=(dunst dunstctl dbus-run-session dbus-send)
 for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
@@ -25,7 +25,12 @@ fi
 dbus-run-session -- bash -c '
   dunst >"$1/dunst.log" 2>&1 &
   daemon=$!
-  for _ in $(seq 50); do dunstctl is-paused >/dev/null 2>&1 && break; sleep 0.1; done
+  # Asked without activating it (dunstctl would start a second daemon through the bus).
+  for _ in $(seq 50); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null | grep -q "boolean true" && break
+    sleep 0.1
+  done
   "$2" --gtest_filter="Alerts.*"
   rc=$?
   kill $daemon

@@ -26,6 +26,14 @@ THIRD = SECOND + ["Oren Valis"]
 ALERT_WAIT = 7.0  # the alert goes at most 5 s after the paste, at the next frame
 
 failures = []
+started = []  # every program started here, stopped at the end whatever happened
+
+
+def start(data, prefix):
+    app = App(VIGILOR, data, WORK, ARTIFACTS, prefix=prefix)
+    started.append(app.proc)
+    app.park()
+    return app
 
 
 def fail(message):
@@ -114,8 +122,7 @@ def copy_and_wait(app, clip, names, what):
 def with_daemon():
     clip = Clipboard()
     data = prepare("watched")
-    app = App(VIGILOR, data, WORK, ARTIFACTS, prefix="watch")
-    app.park()
+    app = start(data, "watch")
     seen = len(notifications())
     copy_and_wait(app, clip, FIRST, "first copy")
     app.shot("1-first-copy")
@@ -189,8 +196,7 @@ def with_daemon():
 
     # alert_on "off": hostile arrivals give nothing.
     data = prepare("alerts-off", alert_on="off")
-    app = App(VIGILOR, data, WORK, ARTIFACTS, prefix="watch-off")
-    app.park()
+    app = start(data, "watch-off")
     seen = len(notifications())
     copy_and_wait(app, clip, FIRST, "alerts off, first copy")
     copy_and_wait(app, clip, SECOND, "alerts off, second copy")
@@ -207,18 +213,26 @@ def with_daemon():
 def user_guide_screenshot(clip):
     """A table after a second copy: the strip, arrivals, labels and standings."""
     data = prepare("guide", strip=True)
-    app = App(VIGILOR, data, WORK, ARTIFACTS, prefix="watch-guide")
-    app.park()
+    app = start(data, "watch-guide")
     dataset = json.load(open(os.path.join(os.path.dirname(__file__), "../../tools/standin/data/realistic.json")))
-    names = [p["name"] for p in dataset["pilots"] if len(p["name"].split()) <= 3 and "xXx" not in p["name"]]
+    # The pilots the stand-in answers in full (road.py leaves the others out or waits for less).
+    odd = {"Jonah Krell", "Hestia Morrow", "Ghost of Amamake", "Mae Chester-Holt", "xXx Reaper 9000 xXx"}
+    names = [p["name"] for p in dataset["pilots"] if p["name"] not in odd]
     first, second = names[:9], names[3:17]
     clip.copy("\n".join(first) + "\n")
     time.sleep(2.0)
     clip.copy("\n".join(second) + "\n")
-    time.sleep(1.0)
-    waiting = app.wait_synced(second, 90)
-    if waiting:
-        fail(f"guide: still not synchronised: {waiting}")
+    top = 66  # the rows start below the toolbar, the strip and the header
+    deadline = time.time() + 90
+    while time.time() < deadline:  # every row synchronised: a green mark, no orange one
+        shot = app.shot()
+        bands = screen.row_bands(shot, top)
+        if len(bands) == len(second) and not any(shot.any_in(0, b[0], 24, b[1], screen.ORANGE, 30) for b in bands):
+            break
+        time.sleep(1.0)
+    else:
+        fail(f"guide: the rows are not all synchronised after 90 s ({len(bands)} rows)")
+    notifications()  # the alert's notification would cover the window's corner
     app.park()
     time.sleep(1.5)
     app.shot("table")
@@ -229,8 +243,7 @@ def user_guide_screenshot(clip):
 def no_service():
     clip = Clipboard()
     data = prepare("no-service")
-    app = App(VIGILOR, data, WORK, ARTIFACTS, prefix="watch-no-service")
-    app.park()
+    app = start(data, "watch-no-service")
     copy_and_wait(app, clip, FIRST, "no notification service, first copy")
     copy_and_wait(app, clip, SECOND, "no notification service, hostile arrivals")
     time.sleep(ALERT_WAIT)
@@ -243,7 +256,15 @@ def no_service():
 
 def main():
     os.makedirs(ARTIFACTS, exist_ok=True)
-    with_daemon() if MODE == "with-daemon" else no_service()
+    try:
+        with_daemon() if MODE == "with-daemon" else no_service()
+    except SystemExit as stop:  # a window step that cannot go on: no program is left running
+        fail(str(stop))
+    finally:
+        for proc in started:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
     if failures:
         print(f"{len(failures)} failure(s)")
         return 1

@@ -8,7 +8,7 @@ set -u
 src=$(realpath "$1"); standin=$(realpath "$2"); wm_close=$(realpath "$3"); clip_owner=$(realpath "$4")
 work=$5; artifacts=$6
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-for tool in dunst dunstctl dbus-run-session; do
+for tool in dunst dunstctl dbus-run-session dbus-send; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
 
@@ -27,7 +27,12 @@ start_xserver 241 290 1280x720x24 "$run/xvfb.log"
 dbus-run-session -- bash -c '
   dunst >"$1/dunst.log" 2>&1 &
   daemon=$!
-  for _ in $(seq 50); do dunstctl is-paused >/dev/null 2>&1 && break; sleep 0.1; done
+  # Asked without activating it (dunstctl would start a second daemon through the bus).
+  for _ in $(seq 50); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null | grep -q "boolean true" && break
+    sleep 0.1
+  done
   shift
   /usr/bin/python3 "$@"
   rc=$?
