@@ -221,7 +221,7 @@ def user_guide_screenshot(clip):
     first, second = names[:9], names[3:17]
     clip.copy("\n".join(first) + "\n")
     time.sleep(2.0)
-    clip.copy("\n".join(second) + "\n")
+    copied = clip.copy("\n".join(second) + "\n")
     top = 66  # the rows start below the toolbar, the strip and the header
     deadline = time.time() + 90
     while time.time() < deadline:  # every row synchronised: a green mark, no orange one
@@ -232,6 +232,7 @@ def user_guide_screenshot(clip):
         time.sleep(1.0)
     else:
         fail(f"guide: the rows are not all synchronised after 90 s ({len(bands)} rows)")
+    time.sleep(max(0.0, copied + ALERT_WAIT - time.time()))
     notifications()  # the alert's notification would cover the window's corner
     app.park()
     time.sleep(1.5)
