@@ -3,6 +3,7 @@
 // window (GLFW under the X display of $DISPLAY) with the program's own clipboard watcher and
 // frame. The lookups go nowhere (every request fails at once), so they cost nothing here.
 // Prints every round and the median. Usage: e2e_clipboard_latency [ROUNDS]
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,8 +48,13 @@ pid_t spawn_xclip(const std::string& path) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;  // xclip -quiet talks on its standard output
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, "xclip", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    if (posix_spawnp(&pid, "xclip", &quiet, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&quiet);
     return pid;
 }
 
