@@ -95,6 +95,7 @@ class App:
         rect = screen.popup_rect(shot)
         seps = screen.separators(shot, rect) if rect else []
         if not rect or len(seps) != 4:
+            self.shot("debug-config")
             raise SystemExit(f"FAIL: configuration popup not found (rect {rect}, separators {seps})")
         return rect, seps
 
