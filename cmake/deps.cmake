@@ -20,11 +20,18 @@ target_link_libraries(vigilor_utf8proc INTERFACE PkgConfig::UTF8PROC)
 add_library(vigilor_curl INTERFACE)
 target_link_libraries(vigilor_curl INTERFACE PkgConfig::CURL)
 
+# X11 (with XFixes) for the window and the clipboard watcher; libnotify and libcanberra
+# for the alerts. The desktop side is built with the GUI or the tests.
+if(VIGILOR_BUILD_GUI OR VIGILOR_BUILD_TESTS)
+  find_package(X11 REQUIRED)
+  pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)
+  pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
+endif()
+
 if(VIGILOR_BUILD_GUI)
   pkg_check_modules(GLFW REQUIRED IMPORTED_TARGET glfw3)
   pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
   find_package(OpenGL REQUIRED)
-  find_package(X11 REQUIRED)
 
   # Dear ImGui 1.86 from Debian's source package (fetched by scripts/install.sh),
   # compiled here with 32-bit characters so that emoji above U+FFFF render.

@@ -9,7 +9,8 @@ packages=(
   # build
   cmake ninja-build ccache g++ pkg-config clang libclang-rt-14-dev dpkg-dev
   # libraries
-  libglfw3-dev libgl-dev libgl1-mesa-dri libfreetype-dev libx11-dev
+  libglfw3-dev libgl-dev libgl1-mesa-dri libfreetype-dev libx11-dev libxfixes-dev
+  libnotify-dev libcanberra-dev
   libcurl4-openssl-dev libssl-dev openssl ca-certificates
   nlohmann-json3-dev libpcre2-dev libutf8proc-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsimdjson-dev
@@ -17,8 +18,10 @@ packages=(
   fonts-dejavu-core fonts-symbola
   # GUI tests under a virtual X server
   xvfb x11-utils x11-xserver-utils xdotool xclip imagemagick xcompmgr openbox python3 util-linux
-  # desktop opener used by links
-  xdg-utils
+  # desktop opener used by links; the alert's sound
+  xdg-utils sound-theme-freedesktop
+  # the alert tests: a notification daemon on a private session bus
+  dunst dbus
   # the Debian package and its checks
   fakeroot lintian desktop-file-utils appstream
 )

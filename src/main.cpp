@@ -1,4 +1,5 @@
-// Vigilor: start-up. Builds the job pool, loads the board, opens the window and runs it.
+// Vigilor: start-up. Builds the job pool, loads the board, opens the window with the clipboard
+// watcher and the alerts beside it, and runs it.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +12,8 @@
 #include "core/lookup/killmail_cache.hpp"
 #include "gui/app.hpp"
 #include "platform/curl_http.hpp"
+#include "platform/desktop/alerts.hpp"
+#include "platform/desktop/clipboard_feed.hpp"
 #include "platform/ico.hpp"
 #include "platform/job_pool.hpp"
 #include "platform/memory.hpp"
@@ -91,13 +94,24 @@ int main() {
     view.set_on_top = [&shell](bool on_top) { shell.set_on_top(on_top); };
     view.open_link = [](const std::string& target) { open_link(target); };
     view.request_help_cursor = [&shell] { shell.request_help_cursor(); };
+    ClipboardFeed clipboard(Window::wake);
+    view.clipboard_texts = [&clipboard] { return clipboard.take(); };
+    DesktopAlerts alerts(services.jobs, theme_sound());
+    view.alert = [&alerts, &shell](const AlertMessage& message, bool sound) {
+        alerts.send(message, sound);
+        shell.request_attention();
+    };
     shell.run([&] {
         view.fonts = shell.fonts();  // rebuilt when the window moves to a monitor of another scale
         view.scale = shell.ui_scale();
         end_if_display_lost();
         if (stop_requested()) shell.close();  // a stop signal ends the run like a close
+        clipboard.follow(board->configuration.watch_clipboard);  // the switch acts at once
+        view.clipboard_unavailable = clipboard.unavailable();
+        view.watching_clipboard = clipboard.watching();
         board_update(*board, view, services);
     });
+    clipboard.follow(false);
 
     shell.hide();
     board_exit(*board);

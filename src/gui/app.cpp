@@ -6,6 +6,7 @@
 
 #include "core/board/autosave.hpp"
 #include "core/lookup/refresh_claims.hpp"
+#include "core/paste/clipboard_text.hpp"
 #include "palette.hpp"
 #include "table.hpp"
 
@@ -86,7 +87,27 @@ std::optional<std::string> take_paste() {
         return std::nullopt;
     const char* text = ImGui::GetClipboardText();
     if (!text || !*text) return std::nullopt;
-    return unify_line_breaks(text);
+    const std::string_view whole(text);
+    if (whole.size() > MAX_PASTE_BYTES) return std::nullopt;
+    return unify_line_breaks(whole);
+}
+
+bool affiliation_settled(const Pilot& pilot, const LookupMemory* memory) {
+    if (!affiliation_named(pilot)) return false;
+    if (!memory) return true;
+    const auto answered = memory->affiliations.get(pilot.eve_id);  // ESI's answer of this run
+    return answered && answered->corporation_id == pilot.corp_id && answered->alliance_id == pilot.alliance_id;
+}
+
+void alert_when_due(ThreatBoard& board, const ViewContext& view, const LookupServices& services) {
+    if (!board.pending_alert) return;
+    const LookupMemory* memory = services.memory.get();
+    const auto settled = [memory](const Pilot& pilot) { return affiliation_settled(pilot, memory); };
+    if (!alert_due(*board.pending_alert, AlertClock::now(), settled)) return;
+    const Configuration& config = board.configuration;
+    const auto message = alert_message(*board.pending_alert, board.standings, config.alert_on, config.show_ignored);
+    board.pending_alert.reset();
+    if (message && view.alert) view.alert(*message, config.sound_alerts);
 }
 
 void board_update(ThreatBoard& board, const ViewContext& view, const LookupServices& services) {
@@ -96,6 +117,10 @@ void board_update(ThreatBoard& board, const ViewContext& view, const LookupServi
     ImGui::StyleColorsDark();
     if (board.about_open) draw_about(board, view);
     if (auto text = take_paste()) handle_paste(board, *text, services);
+    if (view.clipboard_texts)
+        for (const std::string& text : view.clipboard_texts())
+            handle_paste(board, unify_line_breaks(text), services, Reports::Silent);
+    alert_when_due(board, view, services);
     rebuild_display_list(board);
     take_faction_names(board, services);
     board.statistics_waiting =

@@ -10,15 +10,23 @@
 
 namespace vigilor {
 
-// Runs inside an ImGui frame: standings, content size, theme, About window, paste, rows, the
+// Runs inside an ImGui frame: standings, content size, theme, About window, paste (by Ctrl+V,
+// then the texts of the watched clipboard), the alert when due, rows, the
 // survey of the table's rows (which counts the hidden ones), then the "toolbar" panel along
 // the top and the table panel below it. The shell asks for the next frame within a second.
 void board_update(ThreatBoard& board, const ViewContext& view, const LookupServices& services);
 
 // The paste command of this frame: Ctrl+V pressed outside a text field with text on the
 // clipboard, with "\r\n" turned into "\n". Nothing when there was no paste or the clipboard
-// was empty.
+// was empty or longer than MAX_PASTE_BYTES.
 std::optional<std::string> take_paste();
+
+// An arrival's affiliation is in: its names are known and, when the lookups keep a memory,
+// they follow ESI's affiliation answer of this run.
+bool affiliation_settled(const Pilot& pilot, const LookupMemory* memory);
+
+// When the waiting alert is due: its message (if any arrival is a threat) goes to view.alert.
+void alert_when_due(ThreatBoard& board, const ViewContext& view, const LookupServices& services);
 
 // "\r\n" → "\n"; a lone "\r" stays.
 std::string unify_line_breaks(std::string_view text);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/view/table_model.hpp"
+#include "core/view/toolbar_model.hpp"
 #include "palette.hpp"
 #include "widgets.hpp"
 
@@ -71,6 +72,15 @@ void draw_header(ThreatBoard& board, const ViewContext& view, const std::vector<
         widgets::record(view, "header:" + std::string(columns[i].header));
     }
     if (clicked) click_header(board, *clicked);
+}
+
+// Under the header of an empty table: how to fill it.
+void empty_table_help_lines(const ViewContext& view) {
+    ImGui::Dummy(ImVec2(0.0f, 6.0f * view.scale));
+    for (std::string_view line : empty_table_help(view.watching_clipboard)) {
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 30.0f * view.scale);
+        widgets::label(line, palette::light_grey);
+    }
 }
 
 }  // namespace
@@ -167,6 +177,7 @@ void draw_table(ThreatBoard& board, const ViewContext& view, const TableSurvey& 
         for (float y : row_tops) draw->AddLine(ImVec2(outer.Min.x, y), ImVec2(outer.Max.x, y), line);
     }
     ImGui::PopStyleVar();
+    if (board.board.empty()) empty_table_help_lines(view);
     ImGui::EndChild();
     ImGui::PopStyleColor();
 }

@@ -1,6 +1,7 @@
 // The toolbar row: About, the column menu, the configuration popup, on-top, clear, counts.
 #include <imgui.h>
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -57,11 +58,40 @@ void column_menu(ThreatBoard& board, const ViewContext& view) {
     ImGui::EndPopup();
 }
 
+// The clipboard switch (disabled, saying why, where the clipboard cannot be watched), the
+// alert's sound and who sets the alert off.
+void clipboard_and_alerts(Configuration& config, const ViewContext& view) {
+    const std::string watch(WATCH_CLIPBOARD_SWITCH);
+    ImGui::PushStyleColor(ImGuiCol_Text, palette::to_imgui(palette::light_blue));
+    ImGui::BeginDisabled(view.clipboard_unavailable.has_value());
+    bool shown = config.watch_clipboard && !view.clipboard_unavailable;
+    if (ImGui::Checkbox(watch.c_str(), &shown)) config.watch_clipboard = shown;
+    ImGui::EndDisabled();
+    ImGui::PopStyleColor();
+    widgets::record(view, "switch:" + watch);
+    const std::string why = view.clipboard_unavailable ? "\tUnavailable: " + *view.clipboard_unavailable + "\t"
+                                                       : std::string(WATCH_CLIPBOARD_TIP);
+    widgets::tooltip(view, Tooltip{why, palette::light_blue, palette::white});
+    switches(view, config, std::array<SettingSwitch, 1>{{{ALERT_SOUND_SWITCH, &Configuration::sound_alerts}}});
+
+    widgets::label(ALERT_ON_LABEL, palette::light_blue);
+    for (const AlertChoice& choice : ALERT_CHOICES) {
+        const std::string text(choice.label);
+        ImGui::SameLine();
+        ImGui::PushStyleColor(ImGuiCol_Text, palette::to_imgui(palette::light_blue));
+        if (ImGui::RadioButton(text.c_str(), config.alert_on == choice.value)) config.alert_on = choice.value;
+        ImGui::PopStyleColor();
+        widgets::record(view, "alert-on:" + text);
+    }
+}
+
 void config_popup(ThreatBoard& board, const ViewContext& view) {
     if (!toggle_button(view, CONFIG_BUTTON, "configuration")) return;
     widgets::menu_title(view, CONFIG_TITLE);
     ImGui::Separator();
     switches(view, board.configuration, config_switches());
+    ImGui::Separator();
+    clipboard_and_alerts(board.configuration, view);
     ImGui::Separator();
     if (button(view, UPDATES_BUTTON) && view.open_link) view.open_link(std::string(project_page()));
     ImGui::Separator();

@@ -1,8 +1,10 @@
 #pragma once
 // What the panels need besides the board: fonts and the few actions that reach outside
-// the window's drawing (window level, desktop opener).
+// the window's drawing (window level, desktop opener, clipboard watcher, alerts).
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/board/board.hpp"
 #include "platform/shell/fonts.hpp"
@@ -17,6 +19,14 @@ struct ViewContext {
     std::function<void(bool)> set_on_top;                 // window level: always on top or normal
     std::function<void(const std::string&)> open_link;    // desktop opener
     std::function<void()> request_help_cursor;            // show the help cursor this frame (call while hovering a help mark)
+    // The clipboard watcher: why it cannot work here (the switch then shows disabled, with
+    // this as its tooltip), none when it can.
+    std::optional<std::string> clipboard_unavailable;
+    bool watching_clipboard = false;  // the watcher runs (set each frame)
+    // The new texts copied since the last frame (none while the watcher is off).
+    std::function<std::vector<std::string>()> clipboard_texts;
+    // An alert is due: the notification, the sound when asked for, the window's attention.
+    std::function<void(const AlertMessage& message, bool sound)> alert;
     // Optional hook for headless tests: the screen rectangle of each clickable widget, by a
     // stable id ("header:Kills", "name:<pilot>", "mark:<pilot>:<n>", "menu:<label>", ...).
     std::function<void(const std::string& id, ImVec2 min, ImVec2 max)> record_widget;

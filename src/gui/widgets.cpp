@@ -34,7 +34,7 @@ void record(const ViewContext& view, const std::string& id) {
 }
 
 bool begin_tooltip(const ViewContext& view, Colour frame) {
-    if (!ImGui::IsItemHovered()) return false;
+    if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return false;  // disabled switches explain why
     if (view.request_help_cursor) view.request_help_cursor();
     ImGui::PushStyleColor(ImGuiCol_PopupBg, palette::to_imgui(palette::tooltip_fill));
     ImGui::PushStyleColor(ImGuiCol_Border, palette::to_imgui(frame));

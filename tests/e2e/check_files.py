@@ -7,7 +7,7 @@ CONF_KEYS = ["start_position", "width", "height", "on_top", "transparent", "allo
              "sound_alerts", "multi_threaded", "show_ignored", "use_ticker_names", "column_state",
              "column_efficiency", "column_kills", "column_losses", "column_ships", "column_gang",
              "column_seen", "column_corp", "column_alliance", "arrivals_first", "show_local_strip",
-             "column_faction"]
+             "column_faction", "watch_clipboard", "alert_on"]
 PILOT_KEYS = ["name", "eve_id", "corp_id", "corp_ticker", "corp_name", "alliance_name", "alliance_ticker",
               "alliance_id", "syncd", "last_sync", "is_cyno", "kills", "losses", "danger_ratio", "last_seen",
               "last_seen_old", "standing", "gang_size", "gang_ratio", "recent_ships"]
@@ -16,10 +16,10 @@ LABEL_KEYS = ["cyno", "fc", "bait", "ganker_count", "awox_count", "ships_90_days
 UNKNOWN_TYPES = {99001234, 99005555}   # types the stand-in's ESI answers 404 for
 
 
-def conf_text(width, height, transparent, start=(10, 20), strip=True):
+def conf_text(width, height, transparent, start=(10, 20), strip=True, watch=False, alert_on="hostile"):
     values = {k: True for k in CONF_KEYS}
     values.update(width=width, height=height, transparent=transparent, show_ignored=False, arrivals_first=False,
-                  show_local_strip=strip)
+                  show_local_strip=strip, watch_clipboard=watch, alert_on=alert_on)
     lines = ['  "start_position": [', f"    {start[0]},", f"    {start[1]}", "  ],"]
     for k in CONF_KEYS[1:]:
         v = values[k]
@@ -28,9 +28,9 @@ def conf_text(width, height, transparent, start=(10, 20), strip=True):
     return "{\n" + "\n".join(lines) + "\n}"
 
 
-def write_conf(path, width, height, transparent, strip=True):
+def write_conf(path, width, height, transparent, strip=True, watch=False, alert_on="hostile"):
     with open(path, "w") as f:
-        f.write(conf_text(width, height, transparent, strip=strip))
+        f.write(conf_text(width, height, transparent, strip=strip, watch=watch, alert_on=alert_on))
 
 
 def pairs(text):

@@ -25,3 +25,21 @@ if(VIGILOR_BUILD_GUI)
             $<TARGET_FILE:kill_on_save> ${CMAKE_BINARY_DIR}/e2e ${CMAKE_BINARY_DIR}/artifacts)
   set_tests_properties(e2e_chaos PROPERTIES LABELS "e2e;chaos" TIMEOUT 900 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
 endif()
+
+# The watched clipboard and the arrival alert against a real notification daemon.
+if(VIGILOR_BUILD_GUI AND TARGET clip_owner)
+  add_test(NAME e2e_watch
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/watch_test.sh ${PROJECT_SOURCE_DIR}
+            $<TARGET_FILE:vigilor-standin> $<TARGET_FILE:wm_close> $<TARGET_FILE:clip_owner>
+            ${CMAKE_BINARY_DIR}/e2e ${CMAKE_BINARY_DIR}/artifacts)
+  set_tests_properties(e2e_watch PROPERTIES LABELS e2e TIMEOUT 900 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+endif()
+
+# A timed run (not registered with CTest): from a copy by xclip to the frame that shows its
+# pilots, with the program's window and clipboard watcher. tests/e2e/watch_figures.sh runs it.
+if(VIGILOR_BUILD_GUI AND TARGET vigilor_desktop)
+  add_executable(e2e_clipboard_latency ${CMAKE_CURRENT_LIST_DIR}/clipboard_latency.cpp)
+  target_link_libraries(e2e_clipboard_latency PRIVATE vigilor_gui vigilor_shell vigilor_desktop vigilor_platform vigilor_core)
+  vigilor_warnings(e2e_clipboard_latency)
+  set_target_properties(e2e_clipboard_latency PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()

@@ -17,10 +17,10 @@ class App:
     """The program started in the data directory `data`, its output appended to vigilor.out
     and vigilor.err in `work`, screenshots kept as <prefix>-<name>.png in `artifacts`."""
 
-    def __init__(self, vigilor, data, work, artifacts, prefix="e2e"):
+    def __init__(self, vigilor, data, work, artifacts, prefix="e2e", env=None):
         self.data, self.work, self.artifacts, self.prefix = data, work, artifacts, prefix
         self.proc = subprocess.Popen([vigilor], cwd=data, stdout=open(os.path.join(work, "vigilor.out"), "a"),
-                                     stderr=open(os.path.join(work, "vigilor.err"), "a"))
+                                     stderr=open(os.path.join(work, "vigilor.err"), "a"), env=env)
         self.wid = None
         for _ in range(150):
             out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", r"^Vigilor v1\.1\.1$"],
@@ -94,7 +94,8 @@ class App:
         shot = self.shot()
         rect = screen.popup_rect(shot)
         seps = screen.separators(shot, rect) if rect else []
-        if not rect or len(seps) != 3:
+        if not rect or len(seps) != 4:
+            self.shot("debug-config")
             raise SystemExit(f"FAIL: configuration popup not found (rect {rect}, separators {seps})")
         return rect, seps
 
@@ -105,10 +106,14 @@ class App:
 
     def force_save(self, rect, seps):
         x0, _, _, y1 = rect
-        self.click(x0 + 30, screen.spread(seps[2], y1 - 6, 2, 1), settle=0.4)
+        self.click(x0 + 30, screen.spread(seps[3], y1 - 6, 2, 1), settle=0.4)
 
     def config_switch(self, rect, seps, index):
         self.click(rect[0] + 18, screen.spread(seps[0], seps[1], 5, index))
+
+    def clipboard_switch(self, rect, seps):
+        """The first line of the clipboard and alert section: "Watch the clipboard"."""
+        self.click(rect[0] + 18, screen.spread(seps[1], seps[2], 3, 0))
 
     # --- the table -----------------------------------------------------------------------
     def table(self, shot=None):

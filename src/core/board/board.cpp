@@ -114,12 +114,14 @@ void propagate_standings(ThreatBoard& board) {
         if (!state.dispatched_index.contains(entry.second.get())) sync(standings, entry.second);
 }
 
-bool handle_paste(ThreatBoard& board, std::string_view text, const LookupServices& services) {
-    auto recognised = recognise_paste(text, board.store, board.store_index);
+bool handle_paste(ThreatBoard& board, std::string_view text, const LookupServices& services, Reports reports) {
+    auto recognised = recognise_paste(text, board.store, board.store_index, reports);
     if (!recognised) return false;
     board.board = std::move(*recognised);
     board.strip_filter.reset();  // the newcomers of every group are shown
     note_paste(board.arrivals, board.board);
+    board.pending_alert = alert_after_paste(std::move(board.pending_alert), board.arrivals, board.board,
+                                            board.configuration.alert_on, AlertClock::now());
     DispatchInputs inputs;
     inputs.pilots.reserve(board.board.size());
     for (const auto& entry : board.board) {

@@ -23,6 +23,8 @@
 #include "core/store/save_state.hpp"
 #include "core/records/standings.hpp"
 #include "core/paste/store_index.hpp"
+#include "core/view/arrival_alert.hpp"
+#include "core/paste/recognise.hpp"
 
 namespace vigilor {
 
@@ -70,6 +72,8 @@ struct ThreatBoard {
     // The factions' names, copied from the lookups once ESI gave them (for the table and the
     // strip, which must not take a further lock while a row's pilot is locked).
     FactionNames faction_names;
+    // The alert of the latest pastes with arrivals, waiting for their affiliations.
+    std::optional<PendingAlert> pending_alert;
 };
 
 // Loads the settings and the store files from `dir`; fails only when the default settings
@@ -81,8 +85,10 @@ Result<ThreatBoard, std::string> open_board(const std::filesystem::path& dir);
 void propagate_standings(ThreatBoard& board);
 
 // For each paste of a frame: recognition, then on acceptance the board is replaced and the
-// lookups start. Returns whether the paste was accepted.
-bool handle_paste(ThreatBoard& board, std::string_view text, const LookupServices& services);
+// lookups start. Returns whether the paste was accepted. A text read from the clipboard by
+// itself is recognised with Reports::Silent.
+bool handle_paste(ThreatBoard& board, std::string_view text, const LookupServices& services,
+                  Reports reports = Reports::Printed);
 
 // Every frame after the pastes: when pilots_changed is set (or the arrivals_first setting
 // changed), rebuild display_list from the board and sort it; with arrivals_first the arrived

@@ -103,6 +103,7 @@ void for_each_line(std::string_view text, F&& f) {
 struct Filing {
     PilotMap& store;
     StoreIndex* index = nullptr;
+    Reports reports = Reports::Printed;
 };
 
 // The pilot of `name`: marked seen at `now` when the store knows it, otherwise created
@@ -234,7 +235,7 @@ PilotMap pilots_from_links(const std::vector<LinkMatch>& links, Filing& filing) 
 std::optional<PilotMap> pilots_from_lines(std::string_view text, Filing& filing) {
     auto pattern = Pattern::compile(NAME_PATTERN, USE_JIT);
     if (!pattern) {
-        print_line("rejected paste: name pattern unavailable\n");
+        if (filing.reports == Reports::Printed) print_line("rejected paste: name pattern unavailable\n");
         return std::nullopt;
     }
     std::vector<Named> named;
@@ -249,27 +250,27 @@ std::optional<PilotMap> pilots_from_lines(std::string_view text, Filing& filing)
             failures.append("failed match on ").append(name).push_back('\n');
         }
     });
-    if (!failures.empty()) print_line(failures);
+    if (!failures.empty() && filing.reports == Reports::Printed) print_line(failures);
     keep_distinct(named);
     if (named.size() != lines) return std::nullopt;
     return file_pilots(named, filing);
 }
 
-bool accept_text(std::string_view text) {
+bool accept_text(std::string_view text, Reports reports = Reports::Printed) {
     if (is_valid_utf8(text)) return true;
-    print_line("rejected paste: not valid UTF-8\n");
+    if (reports == Reports::Printed) print_line("rejected paste: not valid UTF-8\n");
     return false;
 }
 
-std::optional<std::vector<LinkMatch>> links_or_report(std::string_view text) {
+std::optional<std::vector<LinkMatch>> links_or_report(std::string_view text, Reports reports = Reports::Printed) {
     auto links = find_links(text);
-    if (!links) print_line("rejected paste: link search failed\n");
+    if (!links && reports == Reports::Printed) print_line("rejected paste: link search failed\n");
     return links;
 }
 
 std::optional<PilotMap> recognise(std::string_view text, Filing& filing) {
-    if (!accept_text(text)) return std::nullopt;
-    auto links = links_or_report(text);
+    if (!accept_text(text, filing.reports)) return std::nullopt;
+    auto links = links_or_report(text, filing.reports);
     if (!links) return std::nullopt;
     if (!links->empty()) return pilots_from_links(*links, filing);
     return pilots_from_lines(text, filing);
@@ -282,9 +283,9 @@ std::optional<PilotMap> recognise_paste(std::string_view text, PilotMap& store) 
     return recognise(text, filing);
 }
 
-std::optional<PilotMap> recognise_paste(std::string_view text, PilotMap& store, StoreIndex& index) {
+std::optional<PilotMap> recognise_paste(std::string_view text, PilotMap& store, StoreIndex& index, Reports reports) {
     index.follow(store);
-    Filing filing{store, &index};
+    Filing filing{store, &index, reports};
     return recognise(text, filing);
 }
 

@@ -19,8 +19,13 @@ inline constexpr std::string_view LINK_PATTERN = "<url=showinfo:(\\d+)//(\\d+)>(
 // once per paste however often its name occurs. Text that is not valid UTF-8 is rejected with
 // one line on standard output.
 std::optional<PilotMap> recognise_paste(std::string_view text, PilotMap& store);
+// Whether a rejected text's lines ("failed match on ...") are printed: they are for the paste
+// command only, so that text copied elsewhere and read from the clipboard never reaches a log.
+enum class Reports { Printed, Silent };
+
 // The same, finding known pilots through `index` (brought up to date with `store` first).
-std::optional<PilotMap> recognise_paste(std::string_view text, PilotMap& store, StoreIndex& index);
+std::optional<PilotMap> recognise_paste(std::string_view text, PilotMap& store, StoreIndex& index,
+                                        Reports reports = Reports::Printed);
 
 // One name per line; every line must hold a valid name and all names must differ.
 // Prints "failed match on <line>" for each line that is not a name.

@@ -9,6 +9,10 @@
 
 namespace vigilor {
 
+// Which arrived pilots an alert is about: none; those to whom a Terrible or Bad standing
+// applies; those to whom no Good or Excellent standing applies.
+enum class AlertOn : uint8_t { Off = 0, Hostile = 1, NotBlue = 2 };
+
 struct Configuration {
     std::optional<std::pair<uint16_t, uint16_t>> start_position;
     uint16_t width = 720;
@@ -34,6 +38,10 @@ struct Configuration {
     bool show_local_strip = true;  // the strip of the Local's groups above the table
     // The Faction column: shown in a new file, hidden when an older file lacks the key.
     bool column_faction = true;
+    // Every new text on the X clipboard goes through recognition like a paste. Off unless
+    // the user turns it on: every text copied anywhere would be read.
+    bool watch_clipboard = false;
+    AlertOn alert_on = AlertOn::Hostile;  // who, among a paste's arrivals, sets off an alert
 
     bool operator==(const Configuration&) const = default;
 };

@@ -11,23 +11,26 @@ namespace {
 
 // The keys in written order: start_position, width, height, then the switches. The first
 // twenty are the original ones (and the whole of the array form); later keys are optional.
-constexpr int KEY_COUNT = 23;
+// The switches run from on_top to watch_clipboard; alert_on, a string, comes last.
+constexpr int KEY_COUNT = 25;
+constexpr int ALERT_ON = KEY_COUNT - 1;
 constexpr int ORIGINAL_KEY_COUNT = 20;
 constexpr std::array<std::string_view, KEY_COUNT> KEYS = {
     "start_position", "width", "height", "on_top", "transparent", "allow_zkill",
     "allow_local_db", "sound_alerts", "multi_threaded", "show_ignored", "use_ticker_names",
     "column_state", "column_efficiency", "column_kills", "column_losses", "column_ships",
     "column_gang", "column_seen", "column_corp", "column_alliance", "arrivals_first", "show_local_strip",
-    "column_faction"};
+    "column_faction", "watch_clipboard", "alert_on"};
 constexpr int FIRST_SWITCH = 3;
-constexpr std::array<bool Configuration::*, KEY_COUNT - FIRST_SWITCH> SWITCHES = {
+constexpr std::array<bool Configuration::*, ALERT_ON - FIRST_SWITCH> SWITCHES = {
     &Configuration::on_top, &Configuration::transparent, &Configuration::allow_zkill,
     &Configuration::allow_local_db, &Configuration::sound_alerts, &Configuration::multi_threaded,
     &Configuration::show_ignored, &Configuration::use_ticker_names, &Configuration::column_state,
     &Configuration::column_efficiency, &Configuration::column_kills, &Configuration::column_losses,
     &Configuration::column_ships, &Configuration::column_gang, &Configuration::column_seen,
     &Configuration::column_corp, &Configuration::column_alliance, &Configuration::arrivals_first,
-    &Configuration::show_local_strip, &Configuration::column_faction};
+    &Configuration::show_local_strip, &Configuration::column_faction, &Configuration::watch_clipboard};
+constexpr std::array<std::string_view, 3> ALERT_ON_NAMES = {"off", "hostile", "not_blue"};
 // Every original key but start_position must be present.
 constexpr uint64_t REQUIRED = ((uint64_t{1} << ORIGINAL_KEY_COUNT) - 1) & ~uint64_t{1};
 
@@ -58,6 +61,13 @@ void read_field(json::Reader& r, Configuration& c, int index) {
         case 0: read_position(r, c); break;
         case 1: c.width = read_u16(r); break;
         case 2: c.height = read_u16(r); break;
+        case ALERT_ON: {
+            const auto name = r.string();
+            const auto value = name ? alert_on_from_stored(*name) : std::nullopt;
+            if (value) c.alert_on = *value;
+            else r.fail();
+            break;
+        }
         default:
             if (auto b = r.boolean()) c.*SWITCHES[static_cast<size_t>(index - FIRST_SWITCH)] = *b;
     }
@@ -93,6 +103,14 @@ void read_array_form(json::Reader& r, Configuration& c) {
 
 }  // namespace
 
+std::string_view stored_name(AlertOn alert_on) { return ALERT_ON_NAMES[static_cast<size_t>(alert_on)]; }
+
+std::optional<AlertOn> alert_on_from_stored(std::string_view name) {
+    for (size_t i = 0; i < ALERT_ON_NAMES.size(); ++i)
+        if (ALERT_ON_NAMES[i] == name) return static_cast<AlertOn>(i);
+    return std::nullopt;
+}
+
 std::optional<Configuration> parse_configuration(std::string_view text) {
     json::Reader r(text);
     Configuration c;
@@ -123,10 +141,12 @@ std::string configuration_text(const Configuration& c) {
     w.u64(c.width);
     w.key(KEYS[2]);
     w.u64(c.height);
-    for (int i = FIRST_SWITCH; i < KEY_COUNT; ++i) {
+    for (int i = FIRST_SWITCH; i < ALERT_ON; ++i) {
         w.key(KEYS[static_cast<size_t>(i)]);
         w.boolean(c.*SWITCHES[static_cast<size_t>(i - FIRST_SWITCH)]);
     }
+    w.key(KEYS[ALERT_ON]);
+    w.string(stored_name(c.alert_on));
     w.end_object();
     return out;
 }

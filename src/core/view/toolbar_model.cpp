@@ -62,6 +62,14 @@ const std::array<SettingSwitch, 6>& config_switches() {
     return SWITCHES;
 }
 
+std::vector<std::string_view> empty_table_help(bool watching) {
+    if (watching)
+        return {"Copy the member list of Local in the game (Ctrl+A, Ctrl+C):",
+                "the clipboard is watched, so the table fills by itself."};
+    return {"Copy the member list of Local in the game (Ctrl+A, Ctrl+C), then press Ctrl+V here.",
+            "To skip the Ctrl+V, tick \"Watch the clipboard\" in \U0001F6E0 Config."};
+}
+
 bool flip_on_top(Configuration& config) {
     config.on_top = !config.on_top;
     return config.on_top;

@@ -24,6 +24,23 @@ inline constexpr std::string_view CONFIG_TITLE = " \t \U0001F6E0 Configuration";
 inline constexpr std::string_view UPDATES_BUTTON = "\U0001F504 Check for updates";
 inline constexpr std::string_view DATA_DIR_BUTTON = "\U0001F4C2 Open DataDir";
 inline constexpr std::string_view FORCE_SAVE_BUTTON = "\U0001F4BE Force Save";
+// The configuration popup's clipboard and alert section.
+inline constexpr std::string_view WATCH_CLIPBOARD_SWITCH = "Watch the clipboard";
+inline constexpr std::string_view ALERT_SOUND_SWITCH = "Alert sound";
+inline constexpr std::string_view ALERT_ON_LABEL = "Alert when arriving:";
+struct AlertChoice {
+    std::string_view label;
+    AlertOn value;
+};
+inline constexpr std::array<AlertChoice, 3> ALERT_CHOICES = {{
+    {"off", AlertOn::Off}, {"hostile", AlertOn::Hostile}, {"not blue", AlertOn::NotBlue}}};
+// The clipboard switch's tooltip while it works (its tooltip otherwise says why it cannot).
+inline constexpr std::string_view WATCH_CLIPBOARD_TIP =
+    "\tRead every text copied anywhere (in the game: Ctrl+A, Ctrl+C in Local)\t\n"
+    "\tas if it were pasted here; text that is not a Local is left alone.\t";
+
+// The empty table's help: how to fill it, with the clipboard watched or not.
+std::vector<std::string_view> empty_table_help(bool watching);
 
 struct ToolbarLabel {
     std::string text;

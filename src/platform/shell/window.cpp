@@ -248,4 +248,8 @@ void Window::replay_held_releases() {
     for (const KeyEvent& e : releases) ImGui_ImplGlfw_KeyCallback(window_, e.key, e.scancode, GLFW_RELEASE, e.mods);
 }
 
+void Window::request_attention() { glfwRequestWindowAttention(window_); }
+
+void Window::wake() { glfwPostEmptyEvent(); }
+
 }  // namespace vigilor

@@ -57,6 +57,10 @@ public:
     void hide();
     // Ends run() after the current frame, as if the user had closed the window.
     void close();
+    // Asks the window manager to draw the user's attention to the window (the urgency hint).
+    void request_attention();
+    // Wakes the frame loop from another thread: the next frame is drawn at once.
+    static void wake();
     // Asks for the help cursor until the end of the current frame.
     void request_help_cursor() { help_cursor_ = true; }
 

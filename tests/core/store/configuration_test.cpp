@@ -74,6 +74,37 @@ TEST(ConfigurationText, FactionColumnShownInANewFileHiddenInAnOlderOne) {
     EXPECT_FALSE(parse_configuration(replaced(base, "\n}", ",\n  \"column_faction\": true\n}")));  // given twice
 }
 
+// The clipboard switch and the alert setting follow the strip's switch. A file written before
+// they existed reads as it did (watcher off, alerts on hostiles); both round-trip.
+TEST(ConfigurationText, ClipboardAndAlertKeysAreOptionalAndRoundTrip) {
+    EXPECT_EQ(parse_configuration(golden("threat_before_alerts.conf")), default_configuration());
+    EXPECT_FALSE(default_configuration().watch_clipboard);
+    EXPECT_EQ(default_configuration().alert_on, AlertOn::Hostile);
+
+    const std::string base = golden("threat_position.conf");
+    struct Case {
+        bool watch;
+        AlertOn alert_on;
+        const char* stored;
+    };
+    for (const Case& c : {Case{true, AlertOn::Off, "off"}, Case{false, AlertOn::NotBlue, "not_blue"},
+                          Case{true, AlertOn::Hostile, "hostile"}}) {
+        Configuration config = positioned();
+        config.watch_clipboard = c.watch;
+        config.alert_on = c.alert_on;
+        const std::string text = configuration_text(config);
+        EXPECT_EQ(text, replaced(replaced(base, "\"watch_clipboard\": false",
+                                          std::string("\"watch_clipboard\": ") + (c.watch ? "true" : "false")),
+                                 "\"alert_on\": \"hostile\"", std::string("\"alert_on\": \"") + c.stored + "\""));
+        EXPECT_EQ(parse_configuration(text), config) << c.stored;
+    }
+    // Only the three names, as strings; each key once.
+    for (const char* bad : {"\"Hostile\"", "\"\"", "1", "true", "null", "[\"off\"]"})
+        EXPECT_FALSE(parse_configuration(replaced(base, "\"hostile\"", bad))) << bad;
+    EXPECT_FALSE(parse_configuration(replaced(base, "\"watch_clipboard\": false", "\"watch_clipboard\": \"false\"")));
+    EXPECT_FALSE(parse_configuration(replaced(base, "\n}", ",\n  \"alert_on\": \"off\"\n}")));
+}
+
 TEST(ConfigurationText, AcceptedForms) {
     const std::string base = golden("threat_default.conf");
     // Members in any order, unknown keys, start_position missing, compact white space.

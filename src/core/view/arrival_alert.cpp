@@ -1,0 +1,97 @@
+#include "core/view/arrival_alert.hpp"
+
+#include <algorithm>
+
+namespace vigilor {
+namespace {
+
+bool hostile_level(StandingLevel level) { return level == StandingLevel::Terrible || level == StandingLevel::Bad; }
+bool blue_level(StandingLevel level) { return level == StandingLevel::LightBlue || level == StandingLevel::DarkBlue; }
+
+// One line of the body: the name, the alliance's ticker (else the corporation's), the danger.
+struct Line {
+    std::string name;
+    std::optional<std::string> ticker;
+    std::optional<uint8_t> danger;
+};
+
+std::string line_text(const Line& line) {
+    std::string text = line.name;
+    if (line.ticker) text += " [" + *line.ticker + "]";
+    if (line.danger) text += " " + std::to_string(*line.danger) + "%";
+    return text;
+}
+
+std::string title(std::size_t count, AlertOn alert_on) {
+    const char* noun = alert_on == AlertOn::NotBlue ? "non-blue" : "hostile";
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s") + " arrived";
+}
+
+}  // namespace
+
+bool is_threat(const Pilot& pilot, AlertOn alert_on) {
+    const StandingsSummary summary = read_standings(pilot);
+    bool hostile = false, blue = false;
+    for (StandingKind kind : ALL_KINDS) {
+        if (!summary[kind]) continue;
+        hostile = hostile || hostile_level(summary[kind]->level);
+        blue = blue || blue_level(summary[kind]->level);
+    }
+    switch (alert_on) {
+        case AlertOn::Off: return false;
+        case AlertOn::Hostile: return hostile;
+        case AlertOn::NotBlue: return !blue;
+    }
+    return false;
+}
+
+std::optional<PendingAlert> alert_after_paste(std::optional<PendingAlert> waiting, const PasteMemory& memory,
+                                              const PilotMap& board, AlertOn alert_on, AlertClock::time_point now) {
+    if (alert_on == AlertOn::Off) return std::nullopt;
+    PendingAlert alert{{}, now};
+    for (const auto& [name, pilot] : board) {
+        const bool earlier = waiting && std::find(waiting->arrived.begin(), waiting->arrived.end(), pilot) !=
+                                            waiting->arrived.end();
+        if (earlier) alert.since = waiting->since;
+        if (earlier || has_arrived(memory, pilot)) alert.arrived.push_back(pilot);
+    }
+    if (alert.arrived.empty()) return std::nullopt;
+    return alert;
+}
+
+bool alert_due(const PendingAlert& alert, AlertClock::time_point now, const AffiliationSettled& settled) {
+    if (now - alert.since >= ALERT_WAIT) return true;
+    return std::all_of(alert.arrived.begin(), alert.arrived.end(),
+                       [&](const PilotHandle& pilot) { return settled(*pilot->read()); });
+}
+
+std::optional<AlertMessage> alert_message(const PendingAlert& alert, const Standings& standings, AlertOn alert_on,
+                                          bool show_ignored) {
+    std::vector<Line> lines;
+    for (const PilotHandle& pilot : alert.arrived) {
+        auto p = pilot->write();
+        sync_pilot_standings(standings, *p);
+        if (is_hidden(*p, show_ignored) || !is_threat(*p, alert_on)) continue;
+        lines.push_back({p->name, p->alliance_ticker ? p->alliance_ticker : p->corp_ticker, p->danger_ratio});
+    }
+    if (lines.empty()) return std::nullopt;
+    // The most dangerous first (unknown danger last), then by name.
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+        return a.danger.value_or(0) + (a.danger ? 1 : 0) > b.danger.value_or(0) + (b.danger ? 1 : 0);
+    });
+    AlertMessage message{title(lines.size(), alert_on), {}};
+    const std::size_t shown = std::min(lines.size(), ALERT_NAMES);
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) message.body += '\n';
+        message.body += line_text(lines[i]);
+    }
+    if (lines.size() > shown) message.body += "\n+" + std::to_string(lines.size() - shown) + " more";
+    return message;
+}
+
+bool affiliation_named(const Pilot& pilot) {
+    return pilot.eve_id != 0 && pilot.corp_id != 0 && pilot.corp_name.has_value() &&
+           (pilot.alliance_id == 0 || pilot.alliance_name.has_value());
+}
+
+}  // namespace vigilor

@@ -1,0 +1,63 @@
+#pragma once
+// The alert after a paste that marks arrivals: which arrived pilots it is about, when it is
+// due, and the notification's text. Plain values; the program shows them and plays the sound.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/paste/arrivals.hpp"
+#include "core/records/configuration.hpp"
+#include "core/records/pilot.hpp"
+#include "core/records/standings.hpp"
+
+namespace vigilor {
+
+using AlertClock = std::chrono::steady_clock;
+
+// A new pilot's corporation and alliance standings apply only once its affiliation is in:
+// the alert waits for that, but no longer than this after the paste.
+inline constexpr std::chrono::seconds ALERT_WAIT{5};
+// The notification names at most this many pilots, then "+N more".
+inline constexpr std::size_t ALERT_NAMES = 5;
+
+// An alert waiting for the affiliations of the pilots who arrived.
+struct PendingAlert {
+    std::vector<PilotHandle> arrived;  // in name order
+    AlertClock::time_point since;      // the paste that first held one of them
+};
+
+// What the notification says.
+struct AlertMessage {
+    std::string title;  // "3 hostiles arrived"
+    std::string body;   // one line per pilot, most dangerous first, then "+N more"
+    bool operator==(const AlertMessage&) const = default;
+};
+
+// Whether the standings that apply to the pilot (personal, corporation, alliance) make it a
+// threat: a Terrible or Bad one for Hostile; no Good or Excellent one for NotBlue.
+bool is_threat(const Pilot& pilot, AlertOn alert_on);
+
+// After an accepted paste (its arrivals noted in `memory`): the alert to wait for, or none when
+// alerts are off or nobody arrived. An alert still waiting from an earlier paste is folded in:
+// its pilots still on the board stay in it, and it keeps its earlier start.
+std::optional<PendingAlert> alert_after_paste(std::optional<PendingAlert> waiting, const PasteMemory& memory,
+                                              const PilotMap& board, AlertOn alert_on, AlertClock::time_point now);
+
+// Due when every arrival's affiliation is `settled`, or ALERT_WAIT after its start.
+using AffiliationSettled = std::function<bool(const Pilot&)>;
+bool alert_due(const PendingAlert& alert, AlertClock::time_point now, const AffiliationSettled& settled);
+
+// The message about the threats among the arrivals, or none when there is none. The
+// corporation and alliance standings are brought into each pilot first (write lock, one pilot
+// at a time); pilots hidden as ignored are left out.
+std::optional<AlertMessage> alert_message(const PendingAlert& alert, const Standings& standings, AlertOn alert_on,
+                                          bool show_ignored);
+
+// The names the standings are keyed by are in: the pilot has an id, its corporation's name
+// and, when it has an alliance, the alliance's name.
+bool affiliation_named(const Pilot& pilot);
+
+}  // namespace vigilor
