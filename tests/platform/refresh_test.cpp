@@ -263,21 +263,27 @@ TEST(Refresh, UnnamedShipTypeIsAskedOncePerRun) {
     EXPECT_EQ(std::count(urls.begin(), urls.end(), ESI + "/universe/types/587"), 1);
 }
 
-// The statistics route's target asked directly fails (zKillboard stopped redirecting there):
-// the route as it is answers this pilot, and is asked for the pilots after it.
-TEST(Refresh, DirectStatisticsFormFallsBackToTheRoute) {
-    World w;
-    LookupMemory memory;
-    memory.statistics.settle(StatisticsRoute::Direct);
-    CaptureStdout();
-    EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
-    EXPECT_EQ(GetCapturedStdout(), "");
-    const auto urls = w.http.urls();
-    ASSERT_GE(urls.size(), 2u);
-    EXPECT_EQ(urls[0], STATS + "kills/");
-    EXPECT_EQ(urls[1], STATS);
-    EXPECT_EQ(memory.statistics.current(), StatisticsRoute::Route);
-    EXPECT_EQ(w.now().kills, 10u);
+// The statistics route's target asked directly fails (a time-out, an outage): that pilot's
+// statistics fail after one request, and the pilots after it ask the route as it is.
+TEST(Refresh, FailedDirectStatisticsCostOneRequest) {
+    for (const bool timeout : {false, true}) {
+        World w;
+        LookupMemory memory;
+        memory.statistics.settle(StatisticsRoute::Direct);
+        if (timeout) w.http.fail(STATS + "kills/", HttpError::Kind::Request, "timeout");
+        else w.http.answer(STATS + "kills/", "503 Reinforced mode, please try again later", 503);
+        CaptureStdout();
+        EXPECT_FALSE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+        GetCapturedStdout();
+        EXPECT_EQ(w.http.urls(), std::vector<std::string>{STATS + "kills/"});
+        EXPECT_FALSE(w.now().syncd);
+        EXPECT_EQ(memory.statistics.current(), StatisticsRoute::Route);
+
+        // The next refresh asks the route as it is.
+        EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+        EXPECT_EQ(w.http.urls().at(1), STATS);
+        EXPECT_EQ(w.now().kills, 10u);
+    }
 }
 
 TEST(Refresh, NoAllianceMeansNoAllianceRequest) {

@@ -130,8 +130,8 @@ inline constexpr std::size_t AFFILIATIONS_PER_REQUEST = 1000;
 Result<IdResponse, ApiError> resolve_names(HttpClient& http, const Endpoints& ep,
                                            const std::vector<std::string>& names);
 // A pilot's statistics. With `memory`, once the route has been seen to redirect to its
-// ".../kills/" form, that form is asked directly; should it fail, the route is asked as it
-// is again (for this pilot and those after it).
+// ".../kills/" form, that form is asked directly; should it fail, this pilot's statistics
+// fail (one request, not two) and the pilots after it ask the route as it is again.
 Result<StatResponse, ApiError> fetch_stats(HttpClient& http, const Endpoints& ep, uint64_t character_id,
                                            LookupMemory* memory = nullptr);
 // The affiliations of up to AFFILIATIONS_PER_REQUEST characters in one request. ESI
