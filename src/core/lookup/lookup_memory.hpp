@@ -3,6 +3,7 @@
 // own lock, so that one can be read without the others.
 #include "core/lookup/affiliation_memory.hpp"
 #include "core/lookup/group_questions.hpp"
+#include "core/lookup/not_characters.hpp"
 #include "core/lookup/refresh_claims.hpp"
 #include "core/lookup/refresh_line.hpp"
 #include "core/lookup/statistics_route.hpp"
@@ -12,6 +13,7 @@ namespace vigilor {
 
 struct LookupMemory {
     AffiliationMemory affiliations;     // with the time each was learned
+    NotCharacters not_characters;       // ids ESI refused as not characters
     StatisticsRouteMemory statistics;   // which zKillboard address answers
     UnnamedTypes unnamed_types;         // ship types ESI could not name
     GroupQuestions groups;              // corporation and alliance names being asked for
