@@ -14,7 +14,7 @@ namespace vigilor {
 struct LookupMemory {
     AffiliationMemory affiliations;     // with the time each was learned
     NotCharacters not_characters;       // ids ESI refused as not characters
-    StatisticsRouteMemory statistics;   // which zKillboard address answers
+    StatisticsRouteMemory statistics;   // which zKillboard address answers (the redirect's target)
     UnnamedTypes unnamed_types;         // ship types ESI could not name
     GroupQuestions groups;              // corporation and alliance names being asked for
     RefreshClaims refreshes;            // pilots with a refresh under way

@@ -32,15 +32,15 @@ LocalStrip build_local_strip(const std::vector<PilotHandle>& pilots, const Stand
     std::map<std::pair<Group, uint64_t>, std::map<std::string, std::size_t>> corporations;
     for (const PilotHandle& handle : pilots) {
         auto p = handle->read();
-        if (p->corp_id == 0) {
-            ++strip.unaffiliated;
-            continue;
-        }
         const bool alliance = p->alliance_id != 0;
         const StripFilter key{alliance ? Group::Alliance : Group::Corporation, alliance ? p->alliance_id : p->corp_id};
         auto [it, fresh] = groups.try_emplace({key.group, key.id});
         StripGroup& g = it->second;
-        if (fresh || (!g.member && !is_hidden(*p, show_ignored))) {
+        if (key.id == 0) {  // corporation not known yet: no name, no standing, no menu
+            g.key = key;
+            g.label = UNKNOWN_GROUP_LABEL;
+            g.colour = level_info(StandingLevel::None).colour;
+        } else if (fresh || (!g.member && !is_hidden(*p, show_ignored))) {
             g.key = key;
             g.label = alliance ? label_of(p->alliance_ticker, p->alliance_name, key.id, use_ticker_names)
                                : label_of(p->corp_ticker, p->corp_name, key.id, use_ticker_names);
@@ -53,7 +53,8 @@ LocalStrip build_local_strip(const std::vector<PilotHandle>& pilots, const Stand
             continue;
         }
         ++g.count;
-        ++corporations[{key.group, key.id}][label_of(p->corp_ticker, p->corp_name, p->corp_id, use_ticker_names)];
+        if (key.id != 0)
+            ++corporations[{key.group, key.id}][label_of(p->corp_ticker, p->corp_name, p->corp_id, use_ticker_names)];
     }
     for (auto& [key, group] : groups) {
         for (const auto& [label, count] : corporations[key]) group.corporations.push_back({label, count});

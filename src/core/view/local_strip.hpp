@@ -1,10 +1,13 @@
 #pragma once
 // The shape of the Local: the table's pilots by alliance (or by corporation for those in
-// no alliance), most numerous first, in the colour of the user's standing toward each.
+// no alliance), most numerous first, in the colour of the user's standing toward each. The
+// pilots whose corporation is not known yet make one group of their own ("? 12"), so that
+// the counts add up to the table.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/records/caches.hpp"
@@ -14,7 +17,8 @@
 
 namespace vigilor {
 
-// One group of the strip: an alliance, or a corporation in no alliance.
+// One group of the strip: an alliance, or a corporation in no alliance (id 0: the pilots
+// whose corporation is not known yet).
 struct StripFilter {
     Group group = Group::Alliance;
     uint64_t id = 0;
@@ -34,12 +38,14 @@ struct StripGroup {
     std::size_t ignored = 0;         // pilots hidden as ignored, counted apart
     Colour colour;                   // of the user's standing toward the group
     std::vector<StripCount> corporations;  // most numerous first
-    PilotHandle member;              // one of its pilots: the standings menu acts through it
+    PilotHandle member;              // one of its pilots: the standings menu acts through it; none for "?"
 };
+
+// The label of the group of pilots whose corporation is not known yet.
+inline constexpr std::string_view UNKNOWN_GROUP_LABEL = "?";
 
 struct LocalStrip {
     std::vector<StripGroup> groups;  // most numerous first, then by label
-    std::size_t unaffiliated = 0;    // pilots whose corporation is not known yet
 };
 
 // The groups of `pilots` (the table's rows). Pilots hidden as ignored count apart.
