@@ -471,5 +471,37 @@ TEST(Refresh, LabelsAndSecurityStatusAreStoredWithTheStatistics) {
     EXPECT_FALSE(p.sec_status);
 }
 
+// The ships of the last 90 days that neither the map nor the kills named are named by one
+// ids-to-names request, each type once a run; a later refresh keeps the names the pilot had.
+TEST(Refresh, UnnamedShipsOfTheLast90DaysAreNamedInOneRequest) {
+    World w;
+    LookupMemory memory;
+    const std::string NAMES = ESI + "/universe/names/";
+    w.http.answer(STATS, R"({"shipsDestroyed":10,"recentShips":[{"shipTypeID":24690,"appearances":4},)"
+                         R"({"shipTypeID":587,"appearances":3},{"shipTypeID":17738,"appearances":1}],)"
+                         R"("info":{"corporationID":98000001,"allianceID":99000001}})");
+    w.http.answer(NAMES, R"([{"category":"inventory_type","id":24690,"name":"Hurricane"},)"
+                         R"({"category":"inventory_type","id":17738,"name":"Machariel"}])");
+    EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+    EXPECT_EQ(w.now().ships_90_days,
+              (std::vector<RecentShip>{{24690, "Hurricane", 4}, {587, "Rifter", 3}, {17738, "Machariel", 1}}));
+    std::vector<std::string> bodies;
+    for (const auto& r : w.http.sent())
+        if (r.url == NAMES) bodies.push_back(r.body);
+    EXPECT_EQ(bodies, std::vector<std::string>{"[24690,17738]"});
+    EXPECT_EQ(w.ships->read()->at(17738), "Machariel");
+
+    // Refreshed again with ESI refusing: the names stay, and nothing is asked again.
+    w.ships->write()->clear();
+    w.http.answer(NAMES, R"({"error":"Ensure all IDs are valid before resolving."})", 404);
+    w.pilot->write()->syncd = false;
+    EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+    EXPECT_EQ(w.now().ships_90_days,
+              (std::vector<RecentShip>{{24690, "Hurricane", 4}, {587, "Rifter", 3}, {17738, "Machariel", 1}}));
+    std::size_t asked = 0;
+    for (const auto& r : w.http.sent()) asked += r.url == NAMES;
+    EXPECT_EQ(asked, 1u);
+}
+
 }  // namespace
 }  // namespace vigilor

@@ -118,6 +118,30 @@ TEST_F(StandinTls, AffiliationAnswersEveryCharacterOrNone) {
     }
 }
 
+// Ids to names: every id named with its category, or the whole request refused with a 404
+// when one does not resolve, as ESI does.
+TEST_F(StandinTls, NamesOfIdsAnswerEveryIdOrNone) {
+    serve();
+    const auto name = [&](const json& ids) {
+        return client(standin_->esi_port())->Post("/universe/names/", ids.dump(), "application/json");
+    };
+    auto named = name(json{587, 2113400004});
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->status, 200);
+    EXPECT_EQ(json::parse(named->body),
+              json::parse(R"([{"category":"inventory_type","id":587,"name":"Rifter"},)"
+                          R"({"category":"character","id":2113400004,"name":"Sable O'Dwyer"}])"));
+    auto refused = name(json{587, 99001234});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 404);
+    EXPECT_EQ(refused->body, R"({"error":"Ensure all IDs are valid before resolving."})");
+    for (const json& wrong : {json::array(), json(std::vector<int>(1001, 587))}) {
+        auto res = name(wrong);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400) << wrong.size();
+    }
+}
+
 TEST_F(StandinTls, LossesLeadToKillmailsAndUnknownTypesAnswer404) {
     serve();
     auto losses = zkill_get(std::string("/api/losses/characterID/") + cyno_pilot + "/");

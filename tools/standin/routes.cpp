@@ -79,6 +79,43 @@ void affiliations(const Dataset& data, const httplib::Request& req, httplib::Res
     res.set_content(answer, json_type);
 }
 
+// ESI names every id or none: one id that does not resolve refuses the request with a 404.
+void names_of_ids(const Dataset& data, const httplib::Request& req, httplib::Response& res) {
+    Json ids;
+    try {
+        ids = Json::parse(req.body);
+    } catch (const Json::exception&) {
+        return esi_error(res, 400, "Invalid body: expected a JSON array of ids");
+    }
+    if (!ids.is_array() || ids.empty() || ids.size() > 1000)
+        return esi_error(res, 400, "Invalid body: expected 1 to 1000 ids");
+    const auto named = [](const std::unordered_map<std::string, NamedId>& table, std::uint64_t id) -> const NamedId* {
+        for (const auto& entry : table)
+            if (entry.second.id == id) return &entry.second;
+        return nullptr;
+    };
+    Json answer = Json::array();
+    std::set<std::uint64_t> seen;
+    for (const Json& id_value : ids) {
+        if (!id_value.is_number_unsigned()) return esi_error(res, 400, "Invalid body: ids must be numbers");
+        const std::uint64_t id = id_value.get<std::uint64_t>();
+        if (!seen.insert(id).second) continue;
+        if (auto type = data.types.find(id); type != data.types.end()) {
+            answer.push_back(Json{{"category", "inventory_type"}, {"id", id},
+                                  {"name", Json::parse(type->second).value("name", "")}});
+        } else if (const NamedId* c = named(data.characters, id)) {
+            answer.push_back(Json{{"category", "character"}, {"id", id}, {"name", c->name}});
+        } else if (const NamedId* corp = named(data.corporation_names, id)) {
+            answer.push_back(Json{{"category", "corporation"}, {"id", id}, {"name", corp->name}});
+        } else if (const NamedId* alliance = named(data.alliance_names, id)) {
+            answer.push_back(Json{{"category", "alliance"}, {"id", id}, {"name", alliance->name}});
+        } else {
+            return esi_error(res, 404, "Ensure all IDs are valid before resolving.");
+        }
+    }
+    res.set_content(answer.dump(), json_type);
+}
+
 void zkill_list(const std::map<std::uint64_t, std::string>& table, std::uint64_t id, httplib::Response& res) {
     auto it = table.find(id);
     res.set_content(it == table.end() ? std::string("[]") : it->second, json_type);
@@ -100,6 +137,9 @@ void add_esi_routes(httplib::Server& server, const Dataset& data, std::size_t id
     });
     server.Post(v + R"(/characters/affiliation/?)", [&data](const httplib::Request& req, httplib::Response& res) {
         affiliations(data, req, res);
+    });
+    server.Post(v + R"(/universe/names/?)", [&data](const httplib::Request& req, httplib::Response& res) {
+        names_of_ids(data, req, res);
     });
     server.Get(v + R"(/killmails/(\d+)/([0-9A-Za-z]+)/?)", [&data](const httplib::Request& req, httplib::Response& res) {
         auto it = data.killmails.find(id_at(req, 1));

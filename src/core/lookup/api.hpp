@@ -96,6 +96,14 @@ struct AffiliationEntry {
     std::optional<uint64_t> alliance_id;
 };
 
+// One element of ESI's ids-to-names answer: any kind of id (a character, corporation,
+// alliance, inventory type, system...) with its name and category ("inventory_type", ...).
+struct NameEntry {
+    uint64_t id = 0;
+    std::string name;
+    std::string category;
+};
+
 struct IdResponse {
     std::vector<CharacterEntry> characters;  // missing reads as empty
 };
@@ -108,6 +116,7 @@ Result<NameJsonHolder, std::string> parse_name_holder(std::string_view text);
 Result<TickerNameJsonHolder, std::string> parse_ticker_name_holder(std::string_view text);
 Result<IdResponse, std::string> parse_id_response(std::string_view text);
 Result<std::vector<AffiliationEntry>, std::string> parse_affiliations(std::string_view text);
+Result<std::vector<NameEntry>, std::string> parse_names(std::string_view text);
 
 // A killmail hash as zKillboard gives it: exactly 40 hexadecimal characters. Only such a
 // hash is ever put into an ESI address.
@@ -123,6 +132,8 @@ inline constexpr std::size_t RECENT_SHIPS_KEPT = 5;
 
 // ESI takes at most this many character ids per affiliation request.
 inline constexpr std::size_t AFFILIATIONS_PER_REQUEST = 1000;
+// ESI takes at most this many ids per ids-to-names request.
+inline constexpr std::size_t NAMES_OF_IDS_PER_REQUEST = 1000;
 
 // Names to ids. Up to 500 names go in one request; more are sent in order in requests of
 // 500 and the answers merged. Fails only when every request failed. No names: no request
@@ -138,6 +149,11 @@ Result<StatResponse, ApiError> fetch_stats(HttpClient& http, const Endpoints& ep
 // refuses the whole request (an error with a 4xx status) when one id is not a character.
 Result<std::vector<AffiliationEntry>, ApiError> fetch_affiliations(HttpClient& http, const Endpoints& ep,
                                                                    const std::vector<uint64_t>& character_ids);
+// The names of up to NAMES_OF_IDS_PER_REQUEST ids of any kind in one request (ESI's
+// POST /universe/names/). ESI refuses the whole request with a 404 (an error whose status is
+// 404) when one id does not resolve; no ids: no request, and an empty answer.
+Result<std::vector<NameEntry>, ApiError> fetch_names(HttpClient& http, const Endpoints& ep,
+                                                     const std::vector<uint64_t>& ids);
 Result<std::vector<KillReference>, ApiError> fetch_refs(HttpClient& http, const Endpoints& ep,
                                                         RefList list, uint64_t character_id);
 // A hash that is not a killmail hash fails as a request error without a request.
@@ -152,6 +168,7 @@ HttpRequest names_request(const Endpoints& ep, const std::vector<std::string>& n
 HttpRequest stats_request(const Endpoints& ep, uint64_t character_id);
 HttpRequest direct_stats_request(const Endpoints& ep, uint64_t character_id);  // ".../kills/"
 HttpRequest affiliation_request(const Endpoints& ep, const std::vector<uint64_t>& character_ids);
+HttpRequest names_of_ids_request(const Endpoints& ep, const std::vector<uint64_t>& ids);
 HttpRequest refs_request(const Endpoints& ep, RefList list, uint64_t character_id);
 HttpRequest killmail_request(const Endpoints& ep, uint64_t killmail_id, const std::string& hash);
 HttpRequest ticker_name_request(const Endpoints& ep, Group group, uint64_t id);

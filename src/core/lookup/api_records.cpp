@@ -221,6 +221,15 @@ Read<AffiliationEntry> read_affiliation(const Value& v) {
     return a;
 }
 
+Read<NameEntry> read_name_entry(const Value& v) {
+    if (!v.is_object()) return Err{Text("expected name object")};
+    NameEntry n;
+    TRY_ASSIGN(n.id, required(v, "id", u64, "u64"));
+    TRY_ASSIGN(n.name, required(v, "name", text, "string"));
+    TRY_ASSIGN(n.category, required(v, "category", text, "string"));
+    return n;
+}
+
 }  // namespace
 
 Result<StatResponse, std::string> parse_stat_response(std::string_view body) {
@@ -269,6 +278,15 @@ Result<IdResponse, std::string> parse_id_response(std::string_view body) {
 Result<std::vector<AffiliationEntry>, std::string> parse_affiliations(std::string_view body) {
     return parse_with<std::vector<AffiliationEntry>>(
         body, [](const Value& v) { return read_list<AffiliationEntry>(v, "affiliation", read_affiliation); });
+}
+
+}  // namespace vigilor
+
+namespace vigilor {
+
+Result<std::vector<NameEntry>, std::string> parse_names(std::string_view body) {
+    return parse_with<std::vector<NameEntry>>(
+        body, [](const Value& v) { return read_list<NameEntry>(v, "name", read_name_entry); });
 }
 
 }  // namespace vigilor

@@ -64,6 +64,10 @@ HttpRequest affiliation_request(const Endpoints& ep, const std::vector<uint64_t>
     return esi_post(ep, "/characters/affiliation/", nlohmann::json(character_ids).dump(), PRIORITY_NAMES);
 }
 
+HttpRequest names_of_ids_request(const Endpoints& ep, const std::vector<uint64_t>& ids) {
+    return esi_post(ep, "/universe/names/", nlohmann::json(ids).dump(), PRIORITY_DETAILS);
+}
+
 HttpRequest direct_stats_request(const Endpoints& ep, uint64_t character_id) {
     return zkill_get(ep, "/api/stats/characterID/" + std::to_string(character_id) + "/kills/", PRIORITY_STATS);
 }
@@ -154,6 +158,18 @@ Result<std::vector<AffiliationEntry>, ApiError> fetch_affiliations(HttpClient& h
     if (!success(response->status))
         return Err{ApiError{ApiError::Kind::Parse, "refused: " + response->body, response->status}};
     auto record = parse_affiliations(response->body);
+    if (!record) return Err{ApiError{ApiError::Kind::Parse, record.error(), response->status}};
+    return std::move(record).value();
+}
+
+Result<std::vector<NameEntry>, ApiError> fetch_names(HttpClient& http, const Endpoints& ep,
+                                                     const std::vector<uint64_t>& ids) {
+    if (ids.empty()) return std::vector<NameEntry>{};
+    auto response = http.send(names_of_ids_request(ep, ids));
+    if (!response) return Err{from_http(response.error())};
+    if (!success(response->status))
+        return Err{ApiError{ApiError::Kind::Parse, "refused: " + response->body, response->status}};
+    auto record = parse_names(response->body);
     if (!record) return Err{ApiError{ApiError::Kind::Parse, record.error(), response->status}};
     return std::move(record).value();
 }
