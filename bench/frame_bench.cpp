@@ -1,12 +1,21 @@
 // CPU time of one whole frame without a window or GPU: standings propagation over the
 // store, the row rebuild and sort, the toolbar and the table, and ImGui's Render. A tenth of
 // the 2,000-pilot board carries zKillboard's labels and a tenth arrived with the last paste.
+// And the longest frame while the 100,000-pilot store is saved now and then, the save
+// written on the frame thread (as it once was) or handed to the background.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <string>
 
+#include "core/board/autosave.hpp"
 #include "core/board/board.hpp"
+#include "core/store/store_files.hpp"
 #include "gui/table.hpp"
 #include "gui/view.hpp"
 
@@ -114,6 +123,65 @@ void BM_Frame(benchmark::State& state) {
     ImGui::DestroyContext();
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
+
+// One frame as the program draws it, without the window.
+void draw_frame(ThreatBoard& board, const ViewContext& view, const ImGuiIO& io) {
+    propagate_standings(board);
+    rebuild_display_list(board);
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::Begin("main", nullptr, ImGuiWindowFlags_NoDecoration);
+    const TableSurvey survey = survey_table(board, view);
+    draw_toolbar(board, view);
+    draw_table(board, view, survey);
+    ImGui::End();
+    ImGui::Render();
+}
+
+// Frames drawn while the store of 100,000 pilots and the caches are saved every 40th frame:
+// with argument 0 the save is written inside the frame, as the frame thread once did; with 1
+// the frame takes the snapshot and the background writes it. "longest_ms" is the longest
+// frame; "saves" how many saves were started.
+void BM_FrameWhileSaving(benchmark::State& state) {
+    const bool background = state.range(0) != 0;
+    ImGuiIO& io = start_headless_context();
+    Scene scene;
+    ThreatBoard& board = scene.board;
+    std::string pattern = (std::filesystem::temp_directory_path() / "vigilor-frame-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        state.SkipWithError("no scratch directory");
+        return;
+    }
+    board.data_dir = pattern;
+    draw_frame(board, scene.view, io);  // the first frame sorts the whole board
+    double longest = 0.0;
+    long frames = 0;
+    long saves = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (frames++ % 40 == 0) {
+            ++saves;
+            if (background) {
+                save_pilots_and_caches(board);
+            } else {
+                benchmark::DoNotOptimize(save_pilots(board.data_dir, board.store).ok());
+                benchmark::DoNotOptimize(save_corporations(board.data_dir, *board.corporation_cache).ok());
+                benchmark::DoNotOptimize(save_alliances(board.data_dir, *board.alliance_cache).ok());
+                benchmark::DoNotOptimize(save_ships(board.data_dir, *board.ship_cache).ok());
+            }
+        }
+        draw_frame(board, scene.view, io);
+        benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    wait_for_saves(board);  // after the timed loop
+    std::filesystem::remove_all(board.data_dir);
+    state.counters["longest_ms"] = longest;
+    state.counters["saves"] = static_cast<double>(saves);
+    ImGui::DestroyContext();
+}
+BENCHMARK(BM_FrameWhileSaving)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // The table alone, to tell its share from the store-wide propagation and the sort.
 void BM_TableOnly(benchmark::State& state) {

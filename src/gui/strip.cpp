@@ -33,13 +33,16 @@ void militia_tooltip(const ViewContext& view, const StripGroup& militia) {
     widgets::end_tooltip();
 }
 
-// The group's standings menu acts through one of its pilots, like the table's marks.
+// The group's standings menu acts through one of its pilots, like the table's marks. The
+// pilot is read only while the menu may show, and written only when a choice was made.
 void group_menu(ThreatBoard& board, const ViewContext& view, const StripGroup& group) {
     if (!group.member) return;
-    const StandingKind kind = group.key.kind == StripKind::Alliance ? StandingKind::Alliance : StandingKind::Corporation;
-    auto pilot = group.member->write();
-    if (auto choice = standings_context_menu(view, kind, *pilot, read_standings(*pilot)))
-        apply_choice(board.standings, *pilot, *choice);
+    const bool alliance = group.key.kind == StripKind::Alliance;
+    if (!widgets::context_menu_wanted(alliance ? "alliance" : "corp")) return;
+    const StandingKind kind = alliance ? StandingKind::Alliance : StandingKind::Corporation;
+    const Pilot pilot = group.member->snapshot();
+    if (auto choice = standings_context_menu(view, kind, pilot, read_standings(pilot)))
+        apply_choice(board.standings, *group.member->write(), *choice);
 }
 
 // One clickable entry of the strip: a click shows only its pilots, a second click everyone.

@@ -70,6 +70,11 @@ bool plain_popup(const char* id) { return ImGui::BeginPopup(id); }
 }  // namespace
 
 bool begin_navy_context_menu(const ViewContext& view, const char* id) { return navy_frame(view, context_item, id); }
+bool context_menu_wanted(const char* id) {
+    return ImGui::IsPopupOpen(id) || (ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
+                                      ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByPopup));
+}
+
 bool begin_navy_popup(const ViewContext& view, const char* id) { return navy_frame(view, plain_popup, id); }
 
 void menu_title(const ViewContext& view, std::string_view text) {

@@ -32,6 +32,9 @@ void tooltip(const ViewContext& view, const Tooltip& tip, ImFont* font = nullptr
 
 // A context menu on the last item, opened by a right click, on menu navy with 8 x 6 margins.
 bool begin_navy_context_menu(const ViewContext& view, const char* id);
+// Whether begin_navy_context_menu(id) for the last item may show its menu in this frame: it is
+// open, or the right click that opens it has just been released over the item.
+bool context_menu_wanted(const char* id);
 // A popup on menu navy (the toolbar's drop-down menus).
 bool begin_navy_popup(const ViewContext& view, const char* id);
 // A 16-point strong title in light yellow.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace vigilor {
 
@@ -42,10 +43,21 @@ RequestLane::RequestLane(LaneLimits limits, std::shared_ptr<const SchedulerClock
 
 RequestLane::Turn RequestLane::wait_turn(int priority, std::uint64_t ticket, const std::function<int()>& rank) {
     std::condition_variable signal;
+    RankFunction own_rank = rank ? std::make_shared<const std::function<int()>>(rank) : nullptr;
+    const int first_rank = own_rank ? (*own_rank)() : 0;  // before the lane's lock
     std::unique_lock lock(mutex_);
     const Key key{-priority, ticket};
-    queue_.emplace(key, Waiter{&signal, rank ? &rank : nullptr});
+    queue_.emplace(key, Waiter{&signal, std::move(own_rank), first_rank});
+    bool woken = false;
     for (;;) {
+        if (woken) {
+            // Ranks may have changed while this request waited: read them again, with the
+            // lane's lock let go meanwhile.
+            lock.unlock();
+            read_ranks();
+            lock.lock();
+        }
+        woken = true;
         const auto first = head();
         const bool is_head = first->first == key;
         if (is_head && in_flight_ < limits_.max_in_flight) {
@@ -68,24 +80,33 @@ RequestLane::Turn RequestLane::wait_turn(int priority, std::uint64_t ticket, con
 }
 
 void RequestLane::finish(std::optional<Duration> pause) {
+    read_ranks();
     std::scoped_lock lock(mutex_);
     --in_flight_;
     if (pause) paused_until_ = std::max(paused_until_, clock_->now() + *pause);
     wake_head();
 }
 
+void RequestLane::read_ranks() {
+    std::vector<std::pair<Key, RankFunction>> ranked;
+    {
+        std::scoped_lock lock(mutex_);
+        for (const auto& [key, waiter] : queue_)
+            if (waiter.rank) ranked.emplace_back(key, waiter.rank);
+    }
+    std::vector<int> values;
+    values.reserve(ranked.size());
+    for (const auto& entry : ranked) values.push_back((*entry.second)());
+    std::scoped_lock lock(mutex_);
+    for (std::size_t i = 0; i < ranked.size(); ++i)
+        if (auto it = queue_.find(ranked[i].first); it != queue_.end()) it->second.rank_value = values[i];
+}
+
 std::map<RequestLane::Key, RequestLane::Waiter>::iterator RequestLane::head() {
     auto best = queue_.begin();
     if (best == queue_.end()) return best;
-    const auto rank_of = [](const Waiter& w) { return w.rank ? (*w.rank)() : 0; };
-    int best_rank = rank_of(best->second);
-    for (auto it = std::next(best); it != queue_.end() && it->first.first == best->first.first; ++it) {
-        const int r = rank_of(it->second);
-        if (r < best_rank) {
-            best = it;
-            best_rank = r;
-        }
-    }
+    for (auto it = std::next(best); it != queue_.end() && it->first.first == best->first.first; ++it)
+        if (it->second.rank_value < best->second.rank_value) best = it;
     return best;
 }
 

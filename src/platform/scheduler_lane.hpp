@@ -49,7 +49,8 @@ public:
     RequestLane& operator=(const RequestLane&) = delete;
 
     // Blocks until this request may start. Among requests of equal priority the lowest
-    // `rank` goes first (asked anew each time the next request is picked; none counts as 0),
+    // `rank` goes first (asked anew, with no lock of the lane held, before the next request
+    // is picked; none counts as 0),
     // then the lowest `ticket`; a retried or redirected request keeps its ticket and so its place.
     Turn wait_turn(int priority, std::uint64_t ticket, const std::function<int()>& rank = {});
 
@@ -63,13 +64,19 @@ public:
 
 private:
     using Key = std::pair<int, std::uint64_t>;  // (-priority, ticket)
+    using RankFunction = std::shared_ptr<const std::function<int()>>;
     struct Waiter {
         std::condition_variable* signal;
-        const std::function<int()>* rank;
+        RankFunction rank;  // none: rank 0
+        int rank_value = 0;  // as last read, with no lock of the lane held
     };
 
     void finish(std::optional<Duration> pause);
-    // The waiter to start next: of the highest priority, the lowest rank, then ticket. mutex_ held.
+    // Reads the rank of every waiter without the lane's lock (a rank may lock a pilot: one
+    // lock at a time), then stores what was read.
+    void read_ranks();
+    // The waiter to start next: of the highest priority, the lowest rank as last read, then
+    // ticket. mutex_ held.
     std::map<Key, Waiter>::iterator head();
     void wake_head();  // mutex_ held
 

@@ -1,6 +1,7 @@
 // Whole-Local lookups against the stand-in: affiliations a thousand at a time, a refused
 // batch split around its bad id, each corporation asked once, names that follow a move,
 // statistics in one request each once the redirect is known, and no pilot queued twice.
+// A bad id set apart is not asked again in the run.
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -151,6 +152,10 @@ TEST(Affiliation, ABadIdIsSetApartAndTheRestAreAnswered) {
     for (std::size_t i = 0; i < 16; ++i) EXPECT_TRUE(local.inputs.pilots[i]->snapshot().corp_name) << i;
     EXPECT_EQ(stranger->snapshot().corp_id, 0u);
     EXPECT_EQ(local.stand_in->counters().status_420.load(), 0u);
+
+    // Pasted again: the others are fresh, and the bad id is not asked again in this run.
+    local.paste();
+    EXPECT_EQ(local.recorder->count("/characters/affiliation/"), asked);
 }
 
 // The militias come with the affiliations; the factions' names are asked once for the run.

@@ -54,6 +54,26 @@ TEST(RefreshLine, TakesByThreatAsItStandsWhenTaken) {
     EXPECT_EQ(line.size(), 0u);
 }
 
+// A large paste's line: each take looks at a few ranks, not at every waiting pilot (which
+// made a 1,500-pilot paste read ranks a million times); ranks are read again only after a while.
+TEST(RefreshLine, ATakeDoesNotReadEveryWaitingPilot) {
+    std::atomic<std::size_t> reads{0};
+    RefreshLine::Clock::time_point now{};
+    RefreshLine line([&](const Pilot& p) { ++reads; return threat_rank(p); }, [&] { return now; });
+    constexpr std::size_t N = 1500;
+    std::vector<PilotHandle> pilots;
+    for (std::size_t i = 0; i < N; ++i) pilots.push_back(pilot_with("P" + std::to_string(i), {}));
+    for (const auto& p : pilots) line.push(p);
+    for (std::size_t i = 0; i < N / 2; ++i) ASSERT_EQ(*line.take(), pilots[i]);
+    EXPECT_LE(reads.load(), 2 * N);  // one reading at the push, one at the first take
+
+    // Turned hostile while waiting: taken next once the ranks are read again.
+    pilots[N - 1]->write()->standing = std::vector<StandingEntry>{{StandingKind::Alliance, StandingLevel::Terrible, VISIBLE}};
+    now += RERANK_INTERVAL;
+    EXPECT_EQ(*line.take(), pilots[N - 1]);
+    EXPECT_EQ(*line.take(), pilots[N / 2]);
+}
+
 // Requests of one priority wait while the lane's only place is taken; their ranks change
 // while they wait, and they start in the order the ranks give at that moment.
 TEST(RequestLane, StartsTheLowestRankAmongEqualPriorities) {
@@ -80,6 +100,25 @@ TEST(RequestLane, StartsTheLowestRankAmongEqualPriorities) {
     held.reset();
     for (auto& t : threads) t.join();
     EXPECT_EQ(started, (std::vector<int>{3, 1, 2, 0, 4}));
+}
+
+// A rank is read with none of the lane's lock held: a rank that takes a lock of its own (a
+// pilot's) never holds it together with the lane's. This rank takes the lane's lock itself,
+// which would deadlock were the lane's held around the reading.
+TEST(RequestLane, ReadsRanksWithoutItsLock) {
+    RequestLane lane(LaneLimits{1, {}}, steady_scheduler_clock());
+    auto held = std::make_optional(lane.wait_turn(PRIORITY_STATS, 0));
+    std::atomic<int> readings{0};
+    const std::function<int()> rank = [&] {
+        ++readings;
+        return static_cast<int>(lane.waiting()) > 5 ? 0 : 1;
+    };
+    std::thread waiter([&] { auto turn = lane.wait_turn(PRIORITY_STATS, 1, rank); });
+    while (lane.waiting() < 1) std::this_thread::yield();
+    held.reset();
+    waiter.join();
+    EXPECT_GE(readings.load(), 1);
+    EXPECT_EQ(lane.in_flight(), 0u);
 }
 
 }  // namespace

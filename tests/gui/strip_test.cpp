@@ -59,17 +59,24 @@ struct StripTest : ::testing::Test {
 TEST_F(StripTest, GroupsCountTheTableWithIgnoredApart) {
     next_frame();
     const LocalStrip strip = build_local_strip(board.display_list, board.standings, true, false, {});
-    ASSERT_EQ(strip.groups.size(), 2u);
+    ASSERT_EQ(strip.groups.size(), 3u);
     EXPECT_EQ(group_text(strip.groups[0]), "RED 3 (+1 ignored)");
     EXPECT_EQ(strip.groups[0].colour, level_info(StandingLevel::Bad).colour);
     EXPECT_EQ(strip.groups[0].corporations, (std::vector<StripCount>{{"C1", 2}, {"C2", 1}}));
     EXPECT_EQ(group_text(strip.groups[1]), "C3 2");
     EXPECT_EQ(strip.groups[1].colour, level_info(StandingLevel::None).colour);
-    EXPECT_EQ(strip.unaffiliated, 1u);
+    // The pilot whose corporation is not known yet counts too: 3 + 1 + 2 + 1 = the table's 7.
+    EXPECT_EQ(group_text(strip.groups[2]), "? 1");
+    EXPECT_EQ(strip.groups[2].colour, level_info(StandingLevel::None).colour);
+    EXPECT_FALSE(strip.groups[2].member);
+    std::size_t counted = 0;
+    for (const StripGroup& g : strip.groups) counted += g.count + g.ignored;
+    EXPECT_EQ(counted, board.display_list.size());
     EXPECT_EQ(group_text(build_local_strip(board.display_list, board.standings, false, true, {}).groups[0]),
               "Red Alliance 4");
     EXPECT_TRUE(ui.rects.count("strip:RED"));
     EXPECT_TRUE(ui.rects.count("strip:C3"));
+    EXPECT_TRUE(ui.rects.count("strip:?"));
     EXPECT_FALSE(ui.rects.count("strip:more"));
     EXPECT_FALSE(ui.rects.count("strip:waiting"));
 }

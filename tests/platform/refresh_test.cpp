@@ -345,21 +345,27 @@ TEST(Refresh, UnnamedShipTypeIsAskedOncePerRun) {
     EXPECT_EQ(std::count(urls.begin(), urls.end(), ESI + "/universe/types/587"), 1);
 }
 
-// The statistics route's target asked directly fails (zKillboard stopped redirecting there):
-// the route as it is answers this pilot, and is asked for the pilots after it.
-TEST(Refresh, DirectStatisticsFormFallsBackToTheRoute) {
-    World w;
-    LookupMemory memory;
-    memory.statistics.settle(StatisticsRoute::Direct);
-    CaptureStdout();
-    EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
-    EXPECT_EQ(GetCapturedStdout(), "");
-    const auto urls = w.http.urls();
-    ASSERT_GE(urls.size(), 2u);
-    EXPECT_EQ(urls[0], STATS + "kills/");
-    EXPECT_EQ(urls[1], STATS);
-    EXPECT_EQ(memory.statistics.current(), StatisticsRoute::Route);
-    EXPECT_EQ(w.now().kills, 10u);
+// The statistics route's target asked directly fails (a time-out, an outage): that pilot's
+// statistics fail after one request, and the pilots after it ask the route as it is.
+TEST(Refresh, FailedDirectStatisticsCostOneRequest) {
+    for (const bool timeout : {false, true}) {
+        World w;
+        LookupMemory memory;
+        memory.statistics.settle(StatisticsRoute::Direct);
+        if (timeout) w.http.fail(STATS + "kills/", HttpError::Kind::Request, "timeout");
+        else w.http.answer(STATS + "kills/", "503 Reinforced mode, please try again later", 503);
+        CaptureStdout();
+        EXPECT_FALSE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+        GetCapturedStdout();
+        EXPECT_EQ(w.http.urls(), std::vector<std::string>{STATS + "kills/"});
+        EXPECT_FALSE(w.now().syncd);
+        EXPECT_EQ(memory.statistics.current(), StatisticsRoute::Route);
+
+        // The next refresh asks the route as it is.
+        EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+        EXPECT_EQ(w.http.urls().at(1), STATS);
+        EXPECT_EQ(w.now().kills, 10u);
+    }
 }
 
 TEST(Refresh, NoAllianceMeansNoAllianceRequest) {
@@ -545,6 +551,38 @@ TEST(Refresh, LabelsAndSecurityStatusAreStoredWithTheStatistics) {
     EXPECT_FALSE(p.cyno);
     EXPECT_FALSE(p.ships_90_days);
     EXPECT_FALSE(p.sec_status);
+}
+
+// The ships of the last 90 days that neither the map nor the kills named are named by one
+// ids-to-names request, each type once a run; a later refresh keeps the names the pilot had.
+TEST(Refresh, UnnamedShipsOfTheLast90DaysAreNamedInOneRequest) {
+    World w;
+    LookupMemory memory;
+    const std::string NAMES = ESI + "/universe/names/";
+    w.http.answer(STATS, R"({"shipsDestroyed":10,"recentShips":[{"shipTypeID":24690,"appearances":4},)"
+                         R"({"shipTypeID":587,"appearances":3},{"shipTypeID":17738,"appearances":1}],)"
+                         R"("info":{"corporationID":98000001,"allianceID":99000001}})");
+    w.http.answer(NAMES, R"([{"category":"inventory_type","id":24690,"name":"Hurricane"},)"
+                         R"({"category":"inventory_type","id":17738,"name":"Machariel"}])");
+    EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+    EXPECT_EQ(w.now().ships_90_days,
+              (std::vector<RecentShip>{{24690, "Hurricane", 4}, {587, "Rifter", 3}, {17738, "Machariel", 1}}));
+    std::vector<std::string> bodies;
+    for (const auto& r : w.http.sent())
+        if (r.url == NAMES) bodies.push_back(r.body);
+    EXPECT_EQ(bodies, std::vector<std::string>{"[24690,17738]"});
+    EXPECT_EQ(w.ships->read()->at(17738), "Machariel");
+
+    // Refreshed again with ESI refusing: the names stay, and nothing is asked again.
+    w.ships->write()->clear();
+    w.http.answer(NAMES, R"({"error":"Ensure all IDs are valid before resolving."})", 404);
+    w.pilot->write()->syncd = false;
+    EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+    EXPECT_EQ(w.now().ships_90_days,
+              (std::vector<RecentShip>{{24690, "Hurricane", 4}, {587, "Rifter", 3}, {17738, "Machariel", 1}}));
+    std::size_t asked = 0;
+    for (const auto& r : w.http.sent()) asked += r.url == NAMES;
+    EXPECT_EQ(asked, 1u);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(StandinTls, FactionsListEveryFactionWithItsName) {
     EXPECT_EQ(posted->status, 404);  // a GET route only
 }
 
-TEST_F(StandinTls, NamesAnswerEveryIdOrNone) {
+TEST_F(StandinTls, NamesOfGroupsAnswerEveryIdOrNone) {
     serve();
     const auto name = [&](const json& ids) {
         return client(standin_->esi_port())->Post("/universe/names/", ids.dump(), "application/json");

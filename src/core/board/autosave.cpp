@@ -26,24 +26,75 @@ std::string save_failures_text(const SaveFailures& failures) {
     return text;
 }
 
+namespace {
+
+// The store as its handles in name order: cheap to take on the frame thread (no pilot is
+// copied), and the pilots are read one at a time under their locks as the file is written.
+std::vector<PilotHandle> store_handles(const PilotMap& store) {
+    std::vector<PilotHandle> handles;
+    handles.reserve(store.size());
+    for (const auto& entry : store) handles.push_back(entry.second);
+    return handles;
+}
+
+void submit_pilots(ThreatBoard& board) {
+    board.saves->submit(std::string(PILOTS_FILE), [dir = board.data_dir, pilots = store_handles(board.store)] {
+        return save_pilot_handles(dir, pilots);
+    });
+}
+
+void submit_caches(ThreatBoard& board) {
+    const std::filesystem::path& dir = board.data_dir;
+    board.saves->submit(std::string(CORPORATIONS_FILE),
+                        [dir, map = board.corporation_cache] { return save_corporations(dir, *map); });
+    board.saves->submit(std::string(ALLIANCES_FILE),
+                        [dir, map = board.alliance_cache] { return save_alliances(dir, *map); });
+    board.saves->submit(std::string(SHIPS_FILE), [dir, map = board.ship_cache] { return save_ships(dir, *map); });
+}
+
+// The outcome of a write of a settings or standings snapshot: when it is the latest handed
+// in, a success makes it what the file holds, and a failure leaves the change pending again.
+template <class T>
+void settle(std::optional<std::pair<std::uint64_t, T>>& writing, std::optional<T>& saved,
+            const SaveQueue::Outcome& outcome) {
+    if (!writing || writing->first != outcome.ticket) return;  // a later snapshot is on its way
+    if (outcome.result) saved = std::move(writing->second);
+    writing.reset();
+}
+
+void collect_saves(ThreatBoard& board) {
+    AutoSave& state = board.autosave;
+    for (const SaveQueue::Outcome& outcome : board.saves->take_outcomes()) {
+        note_save(board.save_failures, outcome.file, outcome.result);
+        if (outcome.file == CONFIG_FILE) settle(state.configuration_writing, state.saved_configuration, outcome);
+        if (outcome.file == STANDINGS_FILE) settle(state.standings_writing, state.saved_standings, outcome);
+    }
+}
+
+}  // namespace
+
 void save_configuration_file(ThreatBoard& board) {
-    const auto result = save_configuration(board.data_dir, board.configuration);
-    note_save(board.save_failures, CONFIG_FILE, result);
-    if (result) board.autosave.saved_configuration = board.configuration;
+    const std::uint64_t ticket = board.saves->submit(
+        std::string(CONFIG_FILE),
+        [dir = board.data_dir, configuration = board.configuration] { return save_configuration(dir, configuration); });
+    board.autosave.configuration_writing.emplace(ticket, board.configuration);
 }
 
 void save_standings_file(ThreatBoard& board) {
-    const auto result = save_standings(board.data_dir, board.standings);
-    note_save(board.save_failures, STANDINGS_FILE, result);
-    if (result) board.autosave.saved_standings = board.standings;
+    const std::uint64_t ticket = board.saves->submit(
+        std::string(STANDINGS_FILE),
+        [dir = board.data_dir, standings = board.standings] { return save_standings(dir, standings); });
+    board.autosave.standings_writing.emplace(ticket, board.standings);
 }
 
 void save_pilots_and_caches(ThreatBoard& board) {
-    const std::filesystem::path& dir = board.data_dir;
-    note_save(board.save_failures, PILOTS_FILE, save_pilots(dir, board.store));
-    note_save(board.save_failures, CORPORATIONS_FILE, save_corporations(dir, *board.corporation_cache));
-    note_save(board.save_failures, ALLIANCES_FILE, save_alliances(dir, *board.alliance_cache));
-    note_save(board.save_failures, SHIPS_FILE, save_ships(dir, *board.ship_cache));
+    submit_pilots(board);
+    submit_caches(board);
+}
+
+void wait_for_saves(ThreatBoard& board) {
+    board.saves->wait_idle();
+    collect_saves(board);
 }
 
 namespace {
@@ -55,14 +106,20 @@ bool same_standings(const Standings& a, const Standings& b) {
 }  // namespace
 
 void autosave_tick(ThreatBoard& board, SaveClock::time_point now, bool lookups_running) {
+    collect_saves(board);
     AutoSave& state = board.autosave;
     // The first frame: what was loaded is what the files hold.
     if (!state.saved_configuration) state.saved_configuration = board.configuration;
     if (!state.saved_standings) state.saved_standings = board.standings;
     if (!state.next_pilots_save) state.next_pilots_save = now + PILOTS_SAVE_INTERVAL;
 
-    const bool configuration_changed = *state.saved_configuration != board.configuration;
-    const bool standings_changed = !same_standings(*state.saved_standings, board.standings);
+    // Compared with what the files will hold once the writes handed in are done.
+    const Configuration& written_configuration =
+        state.configuration_writing ? state.configuration_writing->second : *state.saved_configuration;
+    const Standings& written_standings =
+        state.standings_writing ? state.standings_writing->second : *state.saved_standings;
+    const bool configuration_changed = written_configuration != board.configuration;
+    const bool standings_changed = !same_standings(written_standings, board.standings);
     if (!configuration_changed && !standings_changed) {
         state.settings_due.reset();
     } else if (!state.settings_due) {
@@ -73,9 +130,9 @@ void autosave_tick(ThreatBoard& board, SaveClock::time_point now, bool lookups_r
         if (standings_changed) {
             // A pilot's own standing is read back from its record in pilots.json (corporation
             // and alliance standings are copied in from standings.json), so it goes out too.
-            const bool personal_changed = state.saved_standings->pilots != board.standings.pilots;
+            const bool personal_changed = written_standings.pilots != board.standings.pilots;
             save_standings_file(board);
-            if (personal_changed) note_save(board.save_failures, PILOTS_FILE, save_pilots(board.data_dir, board.store));
+            if (personal_changed) submit_pilots(board);
         }
     }
 
@@ -88,14 +145,11 @@ void autosave_tick(ThreatBoard& board, SaveClock::time_point now, bool lookups_r
 }
 
 void save_all(ThreatBoard& board) {
-    // Each write is attempted whatever became of the one before.
-    const std::filesystem::path& dir = board.data_dir;
+    // Each write is attempted whatever becomes of the one before.
     save_configuration_file(board);
-    note_save(board.save_failures, PILOTS_FILE, save_pilots(dir, board.store));
+    submit_pilots(board);
     save_standings_file(board);
-    note_save(board.save_failures, CORPORATIONS_FILE, save_corporations(dir, *board.corporation_cache));
-    note_save(board.save_failures, ALLIANCES_FILE, save_alliances(dir, *board.alliance_cache));
-    note_save(board.save_failures, SHIPS_FILE, save_ships(dir, *board.ship_cache));
+    submit_caches(board);
 }
 
 void board_exit(ThreatBoard& board) {
@@ -103,7 +157,23 @@ void board_exit(ThreatBoard& board) {
         board.configuration.width = clamp_dimension(board.content_size->first);
         board.configuration.height = clamp_dimension(board.content_size->second);
     }
-    save_all(board);
+    // The last writes of the run, here and now, each after any write of its file still
+    // running; each outcome is noted after those of the writes before it.
+    const std::filesystem::path& dir = board.data_dir;
+    const auto write_last = [&](std::string_view file, const SaveQueue::Write& write) {
+        auto result = board.saves->write_now(std::string(file), write);
+        collect_saves(board);
+        note_save(board.save_failures, file, result);
+        return result.ok();
+    };
+    if (write_last(CONFIG_FILE, [&] { return save_configuration(dir, board.configuration); }))
+        board.autosave.saved_configuration = board.configuration;
+    write_last(PILOTS_FILE, [&] { return save_pilots(dir, board.store); });
+    if (write_last(STANDINGS_FILE, [&] { return save_standings(dir, board.standings); }))
+        board.autosave.saved_standings = board.standings;
+    write_last(CORPORATIONS_FILE, [&] { return save_corporations(dir, *board.corporation_cache); });
+    write_last(ALLIANCES_FILE, [&] { return save_alliances(dir, *board.alliance_cache); });
+    write_last(SHIPS_FILE, [&] { return save_ships(dir, *board.ship_cache); });
 }
 
 }  // namespace vigilor

@@ -69,8 +69,10 @@ void sync_listed(const Standings& standings,
 //    every board pilot was dispatched (the board is walked too, in case it was filled some
 //    other way);
 //  - the two maps: compared with copies taken at the last pass; a pilot is affected only when
-//    the entry under its corp_name or alliance_name was added or changed (entries are never
-//    removed, and a missing key leaves a pilot alone anyway).
+//    the entry under its corp_name or alliance_name was added or changed. Entries are never
+//    removed from the maps. (A missing key does not leave a pilot alone: a sync drops the
+//    pilot's entry of that kind. But a key goes missing for a pilot only when its own names
+//    change, which only a refresh does, and refreshed pilots are synced every frame.)
 // So the first frame syncs the whole store and files every pilot under its two names (those
 // of pilots never dispatched stay fixed); later frames sync the dispatched pilots and the
 // board, plus, after a standings change, the pilots filed under the changed names. Every

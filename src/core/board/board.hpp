@@ -20,6 +20,7 @@
 #include "core/view/toolbar_model.hpp"
 #include "core/records/pilot.hpp"
 #include "core/records/result.hpp"
+#include "core/store/save_queue.hpp"
 #include "core/store/save_state.hpp"
 #include "core/records/standings.hpp"
 #include "core/paste/store_index.hpp"
@@ -62,6 +63,8 @@ struct ThreatBoard {
     bool arrivals_first_shown = false;  // the arrivals_first setting display_list was built with
     SaveFailures save_failures;  // files whose latest save failed; marked in the toolbar
     AutoSave autosave;           // when the next automatic save is due (autosave.hpp)
+    // Writes the files in the background; shared by copies of the board.
+    std::shared_ptr<SaveQueue> saves = std::make_shared<SaveQueue>();
     // The strip's group whose pilots alone the table shows; none: everyone. It holds only while
     // the strip shows it (see settle_strip_filter) and a new paste drops it.
     std::optional<StripFilter> strip_filter;

@@ -7,27 +7,28 @@
 namespace vigilor {
 namespace {
 
-bool refused(const ApiError& error) {
-    // 420 and 429 are the service's limits, not a verdict on the ids.
-    return error.status >= 400 && error.status < 500 && error.status != 420 && error.status != 429;
-}
+// ESI's word that some id of the request is not a character ("Ensure all IDs are valid").
+bool not_all_characters(const ApiError& error) { return error.status == 404; }
 
 void ask_batch(HttpClient& http, const Endpoints& ep, std::vector<uint64_t> ids, int& refusals_left,
-               std::vector<AffiliationEntry>& out) {
+               NotCharacters* not_characters, std::vector<AffiliationEntry>& out) {
     if (ids.empty() || refusals_left <= 0) return;
     auto answer = fetch_affiliations(http, ep, ids);
     if (answer) {
         for (auto& entry : *answer) out.push_back(entry);
         return;
     }
-    if (!refused(answer.error())) return;
+    if (!not_all_characters(answer.error())) return;
     --refusals_left;
-    if (ids.size() == 1) return;  // this id is not a character
+    if (ids.size() == 1) {  // this id is not a character
+        if (not_characters) not_characters->mark(ids.front());
+        return;
+    }
     const auto middle = ids.begin() + static_cast<std::ptrdiff_t>(ids.size() / 2);
     std::vector<uint64_t> second(middle, ids.end());
     ids.erase(middle, ids.end());
-    ask_batch(http, ep, std::move(ids), refusals_left, out);
-    ask_batch(http, ep, std::move(second), refusals_left, out);
+    ask_batch(http, ep, std::move(ids), refusals_left, not_characters, out);
+    ask_batch(http, ep, std::move(second), refusals_left, not_characters, out);
 }
 
 }  // namespace
@@ -56,15 +57,17 @@ bool apply_faction(Pilot& pilot, uint64_t faction_id) {
 }
 
 std::vector<AffiliationEntry> ask_affiliations(HttpClient& http, const Endpoints& ep,
-                                               const std::vector<uint64_t>& character_ids) {
+                                               const std::vector<uint64_t>& character_ids,
+                                               NotCharacters* not_characters) {
+    const std::vector<uint64_t> ids = not_characters ? not_characters->without_known(character_ids) : character_ids;
     std::vector<AffiliationEntry> out;
     int refusals_left = AFFILIATION_REFUSALS;
-    for (std::size_t start = 0; start < character_ids.size(); start += AFFILIATIONS_PER_REQUEST) {
-        const std::size_t end = std::min(character_ids.size(), start + AFFILIATIONS_PER_REQUEST);
+    for (std::size_t start = 0; start < ids.size(); start += AFFILIATIONS_PER_REQUEST) {
+        const std::size_t end = std::min(ids.size(), start + AFFILIATIONS_PER_REQUEST);
         ask_batch(http, ep,
-                  std::vector<uint64_t>(character_ids.begin() + static_cast<std::ptrdiff_t>(start),
-                                        character_ids.begin() + static_cast<std::ptrdiff_t>(end)),
-                  refusals_left, out);
+                  std::vector<uint64_t>(ids.begin() + static_cast<std::ptrdiff_t>(start),
+                                        ids.begin() + static_cast<std::ptrdiff_t>(end)),
+                  refusals_left, not_characters, out);
     }
     return out;
 }
@@ -80,7 +83,7 @@ void learn_affiliations(const LookupServices& services, const std::vector<PilotH
     if (by_id.empty()) return;
     std::vector<uint64_t> ids;
     for (const auto& entry : by_id) ids.push_back(entry.first);
-    for (const auto& entry : ask_affiliations(*services.http, services.endpoints, ids)) {
+    for (const auto& entry : ask_affiliations(*services.http, services.endpoints, ids, &services.memory->not_characters)) {
         auto found = by_id.find(entry.character_id);
         if (found == by_id.end()) continue;
         const Affiliation affiliation{entry.corporation_id, entry.alliance_id.value_or(0), entry.faction_id.value_or(0)};

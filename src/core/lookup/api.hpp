@@ -134,6 +134,8 @@ inline constexpr std::size_t RECENT_SHIPS_KEPT = 5;
 
 // ESI takes at most this many character ids per affiliation request.
 inline constexpr std::size_t AFFILIATIONS_PER_REQUEST = 1000;
+// ESI takes at most this many ids per ids-to-names request.
+inline constexpr std::size_t NAMES_OF_IDS_PER_REQUEST = 1000;
 
 // Names to ids. Up to 500 names go in one request; more are sent in order in requests of
 // 500 and the answers merged. Fails only when every request failed. No names: no request
@@ -141,8 +143,8 @@ inline constexpr std::size_t AFFILIATIONS_PER_REQUEST = 1000;
 Result<IdResponse, ApiError> resolve_names(HttpClient& http, const Endpoints& ep,
                                            const std::vector<std::string>& names);
 // A pilot's statistics. With `memory`, once the route has been seen to redirect to its
-// ".../kills/" form, that form is asked directly; should it fail, the route is asked as it
-// is again (for this pilot and those after it).
+// ".../kills/" form, that form is asked directly; should it fail, this pilot's statistics
+// fail (one request, not two) and the pilots after it ask the route as it is again.
 Result<StatResponse, ApiError> fetch_stats(HttpClient& http, const Endpoints& ep, uint64_t character_id,
                                            LookupMemory* memory = nullptr);
 // The affiliations of up to AFFILIATIONS_PER_REQUEST characters in one request. ESI

@@ -299,3 +299,7 @@ Result<std::vector<FactionEntry>, std::string> parse_factions(std::string_view b
 }
 
 }  // namespace vigilor
+
+namespace vigilor {
+
+}  // namespace vigilor

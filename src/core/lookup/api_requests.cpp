@@ -130,13 +130,16 @@ Result<StatResponse, ApiError> fetch_stats(HttpClient& http, const Endpoints& ep
     using Route = StatisticsRoute;
     const Route route = memory ? memory->statistics.begin() : Route::Route;
     if (route == Route::Direct) {
+        // One request for this pilot whatever happens: a failure here (a time-out, a 5xx, a
+        // 429 the scheduler gave up on) is this pilot's failure, and asking the route at once
+        // as well would double the load on a service that may be struggling. The pilots after
+        // it go back to the route as it is.
         auto response = http.send(direct_stats_request(ep, character_id));
-        if (response && success(response->status)) {
-            auto record = parse_stat_response(response->body);
-            if (!record) return Err{ApiError{ApiError::Kind::Parse, record.error(), response->status}};
-            return std::move(record).value();
-        }
-        memory->statistics.settle(Route::Route);  // the direct form failed: back to the route
+        if (!response || !success(response->status)) memory->statistics.settle(Route::Route);
+        if (!response) return Err{from_http(response.error())};
+        auto record = parse_stat_response(response->body);
+        if (!record) return Err{ApiError{ApiError::Kind::Parse, record.error(), response->status}};
+        return std::move(record).value();
     }
     auto response = http.send(stats_request(ep, character_id));
     if (memory && (route == Route::Probe || (response && success(response->status)))) {

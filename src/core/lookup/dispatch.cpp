@@ -38,11 +38,15 @@ void dispatch_lookups(const LookupServices& services, DispatchInputs inputs) {
     // statistics are in: at once for the pilots whose ids are known (chat links, the
     // store), then for those just resolved. The names are asked here, so that the tickers'
     // jobs still start before the refreshes'.
+    // Each pilot's affiliation is asked once a dispatch: the second request is for the pilots
+    // just resolved alone, not again for those whose first request failed.
     learn_affiliations(services, sorted.ready, inputs.pilots_changed);
     if (!sorted.names.empty()) {
         const auto answer = resolve_names(*services.http, services.endpoints, sorted.names);
-        assign_ids(std::move(sorted.unresolved), ids_by_name(answer), sorted.ready);
-        learn_affiliations(services, sorted.ready, inputs.pilots_changed);
+        std::vector<PilotHandle> resolved;
+        assign_ids(std::move(sorted.unresolved), ids_by_name(answer), resolved);
+        learn_affiliations(services, resolved, inputs.pilots_changed);
+        sorted.ready.insert(sorted.ready.end(), resolved.begin(), resolved.end());
     }
     if (services.memory) name_factions(services, sorted.ready, inputs.pilots_changed);
     name_groups(services, GroupNaming{inputs.corporations, inputs.alliances, inputs.pilots_changed}, sorted.ready,

@@ -4,6 +4,7 @@
 #include "core/lookup/affiliation_memory.hpp"
 #include "core/lookup/faction_names.hpp"
 #include "core/lookup/group_questions.hpp"
+#include "core/lookup/not_characters.hpp"
 #include "core/lookup/refresh_claims.hpp"
 #include "core/lookup/refresh_line.hpp"
 #include "core/lookup/statistics_route.hpp"
@@ -13,7 +14,8 @@ namespace vigilor {
 
 struct LookupMemory {
     AffiliationMemory affiliations;     // with the time each was learned
-    StatisticsRouteMemory statistics;   // which zKillboard address answers
+    NotCharacters not_characters;       // ids ESI refused as not characters
+    StatisticsRouteMemory statistics;   // which zKillboard address answers (the redirect's target)
     UnnamedTypes unnamed_types;         // ship types ESI could not name
     GroupQuestions groups;              // corporation and alliance names being asked for
     RefreshClaims refreshes;            // pilots with a refresh under way

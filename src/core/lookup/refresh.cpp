@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/lookup/universe_names.hpp"
 #include "core/lookup/affiliation.hpp"
 #include "core/lookup/group_names.hpp"
 #include "core/lookup/api.hpp"
@@ -102,11 +103,14 @@ Ship ship_named(HttpClient& http, const Endpoints& ep, Locked<ShipMap>& ships, u
     return Ship{type_id, answer->name};
 }
 
-// The ships of the last 90 days are stored with the statistics under their type ids; their
-// names come from the ship map, which the kills step below has just filled for the ships
-// the pilot flew. Three short steps: the ids, the map, the pilot. Names not in the map stay
-// the decimal type id until a later refresh finds them there.
-void name_ships_90_days(const PilotHandle& pilot, Locked<ShipMap>& ships) {
+// The ships of the last 90 days are stored with the statistics under their type ids (and
+// the names the pilot already had for them). Names come from the ship map, which the kills
+// step below has just filled for the ships the pilot flew; the types still unnamed are asked
+// of ESI in one ids-to-names request (each type once a run, with `memory`), and their names
+// kept in the map. Short steps, one lock at a time: the ids, the map, the request, the map,
+// the pilot. A type still without a name keeps what the pilot shows for it.
+void name_ships_90_days(HttpClient& http, const Endpoints& ep, const PilotHandle& pilot, Locked<ShipMap>& ships,
+                        LookupMemory* memory) {
     std::vector<uint64_t> ids;
     {
         auto p = pilot->read();
@@ -119,6 +123,22 @@ void name_ships_90_days(const PilotHandle& pilot, Locked<ShipMap>& ships) {
         auto map = ships.read();
         for (size_t i = 0; i < ids.size(); ++i)
             if (auto it = map->find(ids[i]); it != map->end()) names[i] = it->second;
+    }
+    std::vector<uint64_t> unnamed;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (names[i] || std::find(unnamed.begin(), unnamed.end(), ids[i]) != unnamed.end()) continue;
+        if (!memory || memory->unnamed_types.claim(ids[i])) unnamed.push_back(ids[i]);
+    }
+    if (!unnamed.empty()) {
+        // Five at most from one pilot: well within one request.
+        const std::vector<UniverseName> answer = ask_universe_names(http, ep, unnamed);
+        auto map = ships.write();
+        for (const UniverseName& entry : answer) {
+            if (entry.category != "inventory_type" || entry.name.empty()) continue;
+            map->insert_or_assign(entry.id, entry.name);
+            for (size_t i = 0; i < ids.size(); ++i)
+                if (ids[i] == entry.id) names[i] = entry.name;
+        }
     }
     auto p = pilot->write();
     if (!p->ships_90_days) return;
@@ -143,10 +163,21 @@ void assign_in_place(std::optional<std::vector<T>>& list, std::optional<std::vec
     else list = std::move(values);
 }
 
-std::optional<std::vector<RecentShip>> ships_with_id_names(std::optional<std::vector<RecentShip>> ships) {
-    if (ships)
-        for (RecentShip& s : *ships)
-            if (s.name.empty()) s.name = std::to_string(s.eve_id);
+// The statistics' ships of the last 90 days come without names: each takes the name the
+// pilot already had for that type, else its decimal type id until it is named.
+std::optional<std::vector<RecentShip>> ships_with_known_names(std::optional<std::vector<RecentShip>> ships,
+                                                              const std::optional<std::vector<RecentShip>>& had) {
+    if (!ships) return ships;
+    for (RecentShip& s : *ships) {
+        if (!s.name.empty()) continue;
+        if (had) {
+            const auto old = std::find_if(had->begin(), had->end(), [&](const RecentShip& o) {
+                return o.eve_id == s.eve_id && !o.name.empty() && o.name != std::to_string(o.eve_id);
+            });
+            if (old != had->end()) s.name = old->name;
+        }
+        if (s.name.empty()) s.name = std::to_string(s.eve_id);
+    }
     return ships;
 }
 
@@ -205,7 +236,7 @@ bool refresh_statistics(HttpClient& http, const Endpoints& ep, const PilotHandle
         p->bait = stats->bait;
         p->ganker_count = stats->gankerCount;
         p->awox_count = stats->awoxCount;
-        assign_in_place(p->ships_90_days, ships_with_id_names(std::move(stats->recentShips)));
+        assign_in_place(p->ships_90_days, ships_with_known_names(std::move(stats->recentShips), p->ships_90_days));
         p->sec_status = stats->info.secStatus;
         need_corp = !p->corp_name.has_value();
         need_alliance = !p->alliance_name.has_value();
@@ -230,7 +261,7 @@ void refresh_recent(HttpClient& http, const Endpoints& ep, const PilotHandle& pi
 
     const auto kills = fetch_recent(http, ep, pilot, RefList::Kills, "zkillreferror1: ", killmails);
     if (kills.empty()) {
-        name_ships_90_days(pilot, *ships);
+        name_ships_90_days(http, ep, pilot, *ships, memory);
         pilots_changed->store(true);
         return;
     }
@@ -242,7 +273,7 @@ void refresh_recent(HttpClient& http, const Endpoints& ep, const PilotHandle& pi
             if (attacker.character_id == eve_id && attacker.ship_type_id)
                 recent.push_back(ship_named(http, ep, *ships, *attacker.ship_type_id, memory));
     assign_in_place(pilot->write()->recent_ships, recent);
-    name_ships_90_days(pilot, *ships);
+    name_ships_90_days(http, ep, pilot, *ships, memory);
     pilots_changed->store(true);
 }
 

@@ -36,42 +36,66 @@ Result<HttpResponse, HttpError> RankedHttp::send(const HttpRequest& request) {
     return inner_.send(ranked);
 }
 
+namespace {
+
+int clamped(int rank) { return rank < 0 ? 0 : rank > 3 ? 3 : rank; }
+
+}  // namespace
+
 void RefreshLine::push(PilotHandle pilot) {
+    const int rank = clamped(rank_(*pilot->read()));  // read before the line's own lock
     std::scoped_lock lock(mutex_);
-    waiting_.emplace(next_++, std::move(pilot));
+    waiting_[static_cast<std::size_t>(rank)].emplace(next_++, std::move(pilot));
+}
+
+void RefreshLine::rerank() {
+    std::vector<std::pair<std::uint64_t, PilotHandle>> all;
+    {
+        std::scoped_lock lock(mutex_);
+        for (const auto& by_arrival : waiting_) all.insert(all.end(), by_arrival.begin(), by_arrival.end());
+    }
+    std::vector<int> ranks;
+    ranks.reserve(all.size());
+    for (const auto& entry : all) ranks.push_back(clamped(rank_(*entry.second->read())));
+    std::scoped_lock lock(mutex_);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const std::uint64_t arrival = all[i].first;
+        auto& target = waiting_[static_cast<std::size_t>(ranks[i])];
+        if (target.count(arrival)) continue;
+        for (auto& by_arrival : waiting_) {
+            auto node = by_arrival.extract(arrival);  // absent when another job took it meanwhile
+            if (node) {
+                target.insert(std::move(node));
+                break;
+            }
+        }
+    }
 }
 
 std::optional<PilotHandle> RefreshLine::take() {
-    for (;;) {
-        std::vector<std::pair<std::uint64_t, PilotHandle>> snapshot;
-        {
-            std::scoped_lock lock(mutex_);
-            if (waiting_.empty()) return std::nullopt;
-            snapshot.assign(waiting_.begin(), waiting_.end());
-        }
-        // Ranks are read with no lock of the line held: one lock at a time.
-        std::uint64_t best = snapshot.front().first;
-        int best_rank = 4;
-        for (const auto& [arrival, pilot] : snapshot) {
-            const int rank = threat_rank(*pilot->read());
-            if (rank < best_rank) {
-                best = arrival;
-                best_rank = rank;
-                if (rank == 0) break;
-            }
-        }
+    const Clock::time_point now = now_();
+    bool due = false;
+    {
         std::scoped_lock lock(mutex_);
-        auto it = waiting_.find(best);
-        if (it == waiting_.end()) continue;  // another job took it meanwhile
-        PilotHandle pilot = std::move(it->second);
-        waiting_.erase(it);
+        due = !ranked_at_ || now - *ranked_at_ >= RERANK_INTERVAL;
+        if (due) ranked_at_ = now;
+    }
+    if (due) rerank();
+    std::scoped_lock lock(mutex_);
+    for (auto& by_arrival : waiting_) {
+        if (by_arrival.empty()) continue;
+        PilotHandle pilot = std::move(by_arrival.begin()->second);
+        by_arrival.erase(by_arrival.begin());
         return pilot;
     }
+    return std::nullopt;
 }
 
 std::size_t RefreshLine::size() const {
     std::scoped_lock lock(mutex_);
-    return waiting_.size();
+    std::size_t n = 0;
+    for (const auto& by_arrival : waiting_) n += by_arrival.size();
+    return n;
 }
 
 }  // namespace vigilor

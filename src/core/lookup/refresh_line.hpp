@@ -1,6 +1,8 @@
 #pragma once
 // The order in which waiting pilots are refreshed: the most threatening first, first come
 // first served among equals, decided when a pilot's turn comes rather than when it arrived.
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,18 +34,40 @@ private:
     std::function<int()> rank_;
 };
 
+// How stale the ranks of waiting pilots may be when the next one is taken. A pilot's rank is
+// read when it joins the line, and all are read again when the next is taken this long after
+// the last reading: a take costs a look at four ranks rather than a read of every waiting
+// pilot, and a standing set while a large paste waits still moves its pilots within this time.
+inline constexpr std::chrono::milliseconds RERANK_INTERVAL{250};
+
 // Pilots waiting for a refresh step, shared by the jobs that take them.
 class RefreshLine {
 public:
+    using Clock = std::chrono::steady_clock;
+    using Rank = std::function<int(const Pilot&)>;
+
+    explicit RefreshLine(Rank rank = threat_rank, std::function<Clock::time_point()> now = Clock::now)
+        : rank_(std::move(rank)), now_(std::move(now)) {}
+
     void push(PilotHandle pilot);
-    // The waiting pilot of the lowest threat rank at this moment, the earliest among equals.
+    // The waiting pilot of the lowest threat rank (as of the latest reading, at most
+    // RERANK_INTERVAL old), the earliest among equals.
     std::optional<PilotHandle> take();
     std::size_t size() const;
 
 private:
+    static constexpr int RANKS = 4;
+    // Reads every waiting pilot's rank (no lock of the line held while a pilot is read) and
+    // files the pilots again under what was read.
+    void rerank();
+
+    const Rank rank_;
+    const std::function<Clock::time_point()> now_;
     mutable std::mutex mutex_;
     std::uint64_t next_ = 0;
-    std::map<std::uint64_t, PilotHandle> waiting_;  // by arrival
+    // By rank, each by arrival.
+    std::array<std::map<std::uint64_t, PilotHandle>, RANKS> waiting_;
+    std::optional<Clock::time_point> ranked_at_;  // the latest reading of every rank
 };
 
 }  // namespace vigilor

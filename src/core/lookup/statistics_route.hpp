@@ -1,6 +1,7 @@
 #pragma once
-// How zKillboard's statistics are asked: Direct once the route has been seen to redirect to
-// its ".../kills/" form, Route otherwise. Until the first answer tells, one caller asks
+// How zKillboard's statistics are asked, remembered here for the run (the scheduler only
+// follows each redirect): Direct once the route has been seen to redirect to its ".../kills/"
+// form, Route otherwise and again after a direct request failed. Until the first answer tells, one caller asks
 // (Probe) while the others wait for it, so that a large paste does not send its first few
 // hundred requests twice.
 #include <chrono>

@@ -9,10 +9,8 @@
 namespace vigilor {
 namespace {
 
-bool refused(const ApiError& error) {
-    // 420 and 429 are the service's limits, not a verdict on the ids.
-    return error.status >= 400 && error.status < 500 && error.status != 420 && error.status != 429;
-}
+// ESI's 404 alone says that some id does not resolve; any other refusal is a failed request.
+bool refused(const ApiError& error) { return error.status == 404; }
 
 void ask_batch(HttpClient& http, const Endpoints& ep, std::vector<uint64_t> ids, int& refusals_left,
                std::vector<UniverseName>& out) {

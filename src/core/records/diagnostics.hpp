@@ -1,8 +1,10 @@
 #pragma once
-// The one way the core reports something: a single diagnostic line. The program decides
-// where lines go (standard output unless it routes them elsewhere); the core never writes to
-// a stream itself. Safe to call from any thread; a line is handed over whole, so lines from
-// concurrent callers never interleave.
+// The way the core reports something: a single diagnostic line. The program decides where
+// lines go (standard output unless it routes them elsewhere). One line alone bypasses it: a
+// refresh asked for a pilot without a character id writes "eve_id cannot be 0" to standard
+// error itself (refresh.cpp), a fault of the caller rather than news for the user. Safe to
+// call from any thread; a line is handed over whole, so lines from concurrent callers never
+// interleave.
 #include <string_view>
 
 namespace vigilor {

@@ -33,8 +33,8 @@ std::string id_object_text(const Map& map, WriteValue value) {
 template <class Map>
 Status<std::string> save_locked(const std::filesystem::path& path, const Locked<Map>& map,
                                 std::string (*text)(const Map&)) {
-    const auto guard = map.read();  // held until the file is written
-    return write_file_atomically(path, text(*guard));
+    const Map copy = map.snapshot();  // a refresh filling the map waits only for the copy
+    return write_file_atomically(path, text(copy));
 }
 
 }  // namespace

@@ -393,7 +393,11 @@ PilotMap load_pilots(const std::filesystem::path& dir) {
     return map;
 }
 
-Status<std::string> save_pilots(const std::filesystem::path& dir, const PilotMap& store) {
+namespace {
+
+// Writes the pilots of `handles` (each a PilotHandle, or a pair whose second is one).
+template <class Handles, class HandleOf>
+Status<std::string> write_pilots(const std::filesystem::path& dir, const Handles& handles, HandleOf handle_of) {
     auto file = AtomicFileWriter::begin(dir / PILOTS_FILE);
     if (!file) return Err{file.error()};
     // The text goes out in pieces of about a megabyte; the file only replaces the old one
@@ -403,7 +407,8 @@ Status<std::string> save_pilots(const std::filesystem::path& dir, const PilotMap
     piece.reserve(PIECE + 64 * 1024);
     Writer w(piece, Writer::Style::Pretty);
     w.begin_array();
-    for (const auto& [name, handle] : store) {
+    for (const auto& entry : handles) {
+        const PilotHandle& handle = handle_of(entry);
         if (!handle) continue;
         const Pilot copy = handle->snapshot();
         write_pilot(w, copy);
@@ -415,6 +420,16 @@ Status<std::string> save_pilots(const std::filesystem::path& dir, const PilotMap
     w.end_array();
     file->write(piece);
     return file->commit();
+}
+
+}  // namespace
+
+Status<std::string> save_pilots(const std::filesystem::path& dir, const PilotMap& store) {
+    return write_pilots(dir, store, [](const PilotMap::value_type& entry) -> const PilotHandle& { return entry.second; });
+}
+
+Status<std::string> save_pilot_handles(const std::filesystem::path& dir, const std::vector<PilotHandle>& pilots) {
+    return write_pilots(dir, pilots, [](const PilotHandle& handle) -> const PilotHandle& { return handle; });
 }
 
 }  // namespace vigilor

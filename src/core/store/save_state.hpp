@@ -2,10 +2,12 @@
 // What the board remembers about saving: the files whose latest save failed, and when the
 // next automatic save is due.
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/records/configuration.hpp"
 #include "core/records/result.hpp"
@@ -40,6 +42,10 @@ struct AutoSave {
     // then what was last saved.
     std::optional<Configuration> saved_configuration;
     std::optional<Standings> saved_standings;
+    // The latest snapshot handed to the background writer, with its ticket, until its outcome
+    // is known: what the file will hold unless that write fails.
+    std::optional<std::pair<std::uint64_t, Configuration>> configuration_writing;
+    std::optional<std::pair<std::uint64_t, Standings>> standings_writing;
     std::optional<SaveClock::time_point> settings_due;  // a change waits for its save
     std::optional<SaveClock::time_point> next_pilots_save;
     bool lookups_seen = false;  // lookups ran since the pilots were last saved

@@ -70,10 +70,13 @@ ShipMap load_ships(const std::filesystem::path& dir);
 
 // --- Saving into the data directory ---
 
-// Copies each pilot under its read lock, one pilot at a time, then writes the file.
+// Copies each pilot under its read lock, one pilot at a time, and writes it out.
 Status<std::string> save_pilots(const std::filesystem::path& dir, const PilotMap& store);
+// The same for the store's handles taken in name order (a snapshot of the store that a
+// background save can walk while the store grows).
+Status<std::string> save_pilot_handles(const std::filesystem::path& dir, const std::vector<PilotHandle>& pilots);
 Status<std::string> save_standings(const std::filesystem::path& dir, const Standings& standings);
-// These hold the map's read lock while the file is written.
+// These copy the map under its read lock, then write the copy with no lock held.
 Status<std::string> save_corporations(const std::filesystem::path& dir, const Locked<CorporationMap>& map);
 Status<std::string> save_alliances(const std::filesystem::path& dir, const Locked<AllianceMap>& map);
 Status<std::string> save_ships(const std::filesystem::path& dir, const Locked<ShipMap>& map);

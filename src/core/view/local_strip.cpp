@@ -79,15 +79,15 @@ LocalStrip build_local_strip(const std::vector<PilotHandle>& pilots, const Stand
     for (const PilotHandle& handle : pilots) {
         auto p = handle->read();
         count_militia(*p, is_hidden(*p, show_ignored), use_ticker_names, factions, militias, militia_members);
-        if (p->corp_id == 0) {
-            ++strip.unaffiliated;
-            continue;
-        }
         const bool alliance = p->alliance_id != 0;
         const StripFilter key{alliance ? StripKind::Alliance : StripKind::Corporation, alliance ? p->alliance_id : p->corp_id};
         auto [it, fresh] = groups.try_emplace({key.kind, key.id});
         StripGroup& g = it->second;
-        if (fresh || (!g.member && !is_hidden(*p, show_ignored))) {
+        if (key.id == 0) {  // corporation not known yet: no name, no standing, no menu
+            g.key = key;
+            g.label = UNKNOWN_GROUP_LABEL;
+            g.colour = level_info(StandingLevel::None).colour;
+        } else if (fresh || (!g.member && !is_hidden(*p, show_ignored))) {
             g.key = key;
             g.label = alliance ? label_of(p->alliance_ticker, p->alliance_name, use_ticker_names)
                                : label_of(p->corp_ticker, p->corp_name, use_ticker_names);
@@ -100,7 +100,7 @@ LocalStrip build_local_strip(const std::vector<PilotHandle>& pilots, const Stand
             continue;
         }
         ++g.count;
-        ++corporations[{key.kind, key.id}][label_of(p->corp_ticker, p->corp_name, use_ticker_names)];
+        if (key.id != 0) ++corporations[{key.kind, key.id}][label_of(p->corp_ticker, p->corp_name, use_ticker_names)];
     }
     strip.groups = ordered(groups, corporations);
     strip.militias = ordered(militias, militia_members);

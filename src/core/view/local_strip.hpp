@@ -1,7 +1,8 @@
 #pragma once
 // The shape of the Local: the table's pilots by alliance (or by corporation for those in
 // no alliance), most numerous first, in the colour of the user's standing toward each; then
-// the militias present, in their factions' colours.
+// the militias present, in their factions' colours. The pilots whose corporation is not known
+// yet make one group of their own ("? 12"), so that the counts add up to the table.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,7 +21,8 @@ namespace vigilor {
 // The label of a group whose name and ticker have not arrived yet.
 inline constexpr std::string_view UNNAMED_GROUP = "\u2026";
 
-// One group of the strip: an alliance, a corporation in no alliance, or a faction's militia.
+// One group of the strip: an alliance, a corporation in no alliance (id 0: the pilots whose
+// corporation is not known yet), or a faction's militia.
 enum class StripKind : uint8_t { Corporation, Alliance, Militia };
 struct StripFilter {
     StripKind kind = StripKind::Alliance;
@@ -43,14 +45,16 @@ struct StripGroup {
     // Most numerous first: a group's corporations; a militia's alliances (or corporations in
     // no alliance).
     std::vector<StripCount> corporations;
-    PilotHandle member;              // one of its pilots: the standings menu acts through it (none for a militia)
+    PilotHandle member;              // one of its pilots: the standings menu acts through it (none for "?" or a militia)
     std::string name;                // a militia's faction name, heading its tooltip
 };
+
+// The label of the group of pilots whose corporation is not known yet.
+inline constexpr std::string_view UNKNOWN_GROUP_LABEL = "?";
 
 struct LocalStrip {
     std::vector<StripGroup> groups;  // most numerous first, then by label
     std::vector<StripGroup> militias;  // shown after the groups: most numerous first, then by label
-    std::size_t unaffiliated = 0;    // pilots whose corporation is not known yet
 };
 
 // The groups and militias of `pilots` (the table's rows). Pilots hidden as ignored count apart.

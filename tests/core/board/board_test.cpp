@@ -91,6 +91,7 @@ TEST(Board, SaveAllAttemptsEveryFile) {
     ThreatBoard board;
     board.data_dir = dir.path();
     save_all(board);
+    wait_for_saves(board);
     for (const char* name : {"threat.conf", "standings.json", "corporation_map.dat", "alliance_map.dat",
                              "ship_map.dat"})
         EXPECT_TRUE(std::filesystem::is_regular_file(dir / name)) << name;
@@ -98,6 +99,7 @@ TEST(Board, SaveAllAttemptsEveryFile) {
     board.data_dir = dir / "missing" / "deeper";
     ::testing::internal::CaptureStdout();
     save_all(board);  // nothing can be written: every file is still attempted
+    wait_for_saves(board);
     EXPECT_EQ(board.save_failures.size(), 6u);
     ::testing::internal::GetCapturedStdout();
 }

@@ -40,6 +40,7 @@ using testing::ScratchDir;
         board.standings.pilots["Generation " + std::to_string(generation)] = {StandingLevel::Bad, Visibility::Visible};
         board.ship_cache->write()->insert_or_assign(static_cast<uint64_t>(generation), "Hull");
         save_all(board);
+        wait_for_saves(board);
         if (::write(report, &generation, sizeof generation) != sizeof generation) ::_exit(1);
     }
 }
