@@ -181,7 +181,7 @@ TEST_F(StripTest, MilitiasFollowTheGroupsAndAClickShowsOneAlone) {
     EXPECT_EQ(strip.militias[0].corporations, (std::vector<StripCount>{{"RED", 2}}));
     EXPECT_EQ(group_text(strip.militias[1]), "GUR 1");
     EXPECT_EQ(strip.militias[1].corporations, (std::vector<StripCount>{{"C3", 1}}));
-    EXPECT_EQ(strip.groups.size(), 2u);  // the groups themselves are as before
+    EXPECT_EQ(strip.groups.size(), 3u);  // the groups themselves are as before, "?" included
     ASSERT_TRUE(ui.rects.count("militia:MIN"));
     ASSERT_TRUE(ui.rects.count("militia:GUR"));
     EXPECT_LE(ui.rects.at("strip:C3").second.x, ui.rects.at("militia:MIN").first.x);  // after the groups

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "core/board/autosave.hpp"
 #include "core/board/board.hpp"
 #include "core/view/cells.hpp"
 #include "headless.hpp"
@@ -98,6 +99,7 @@ TEST_F(ToolbarTest, ConfigurationPopup) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "our path is .\n");
     EXPECT_EQ(ui.opened.back(), ".");
     ASSERT_TRUE(ui.click(board, "toolbar:\U0001F4BE Force Save"));
+    wait_for_saves(board);  // the files are written in the background
     for (const char* file : {"threat.conf", "pilots.json", "standings.json", "corporation_map.dat",
                              "alliance_map.dat", "ship_map.dat"})
         EXPECT_TRUE(std::filesystem::exists(dir / file)) << file;

@@ -77,7 +77,9 @@ TEST(ConfigurationText, FactionColumnShownInANewFileHiddenInAnOlderOne) {
 // The clipboard switch and the alert setting follow the strip's switch. A file written before
 // they existed reads as it did (watcher off, alerts on hostiles); both round-trip.
 TEST(ConfigurationText, ClipboardAndAlertKeysAreOptionalAndRoundTrip) {
-    EXPECT_EQ(parse_configuration(golden("threat_before_alerts.conf")), default_configuration());
+    Configuration before = default_configuration();
+    before.column_faction = false;  // the file predates the Faction column too
+    EXPECT_EQ(parse_configuration(golden("threat_before_alerts.conf")), before);
     EXPECT_FALSE(default_configuration().watch_clipboard);
     EXPECT_EQ(default_configuration().alert_on, AlertOn::Hostile);
 
