@@ -224,10 +224,11 @@ def user_guide_screenshot(clip):
     copied = clip.copy("\n".join(second) + "\n")
     top = 66  # the rows start below the toolbar, the strip and the header
     deadline = time.time() + 90
-    while time.time() < deadline:  # every row synchronised: a green mark, no orange one
+    while time.time() < deadline:  # every row synchronised: a green first mark, no orange one
         shot = app.shot()
         bands = screen.row_bands(shot, top)
-        if len(bands) == len(second) and not any(shot.any_in(0, b[0], 24, b[1], screen.ORANGE, 30) for b in bands):
+        # Only the first mark: the personal standing's mark beside it may be orange too.
+        if len(bands) == len(second) and not any(shot.any_in(0, b[0], 12, b[1], screen.ORANGE, 30) for b in bands):
             break
         time.sleep(1.0)
     else:
