@@ -92,22 +92,11 @@ std::optional<std::string> take_paste() {
     return unify_line_breaks(whole);
 }
 
-bool affiliation_settled(const Pilot& pilot, const LookupMemory* memory) {
-    if (!affiliation_named(pilot)) return false;
-    if (!memory) return true;
-    const auto answered = memory->affiliations.get(pilot.eve_id);  // ESI's answer of this run
-    return answered && answered->corporation_id == pilot.corp_id && answered->alliance_id == pilot.alliance_id;
-}
-
 void alert_when_due(ThreatBoard& board, const ViewContext& view, const LookupServices& services) {
-    if (!board.pending_alert) return;
-    const LookupMemory* memory = services.memory.get();
-    const auto settled = [memory](const Pilot& pilot) { return affiliation_settled(pilot, memory); };
-    if (!alert_due(*board.pending_alert, AlertClock::now(), settled)) return;
-    const Configuration& config = board.configuration;
-    const auto message = alert_message(*board.pending_alert, board.standings, config.alert_on, config.show_ignored);
-    board.pending_alert.reset();
-    if (message && view.alert) view.alert(*message, config.sound_alerts);
+    const AffiliationMemory* answers = services.memory ? &services.memory->affiliations : nullptr;
+    const auto message =
+        take_due_alert(board.pending_alert, AlertClock::now(), answers, board.standings, board.configuration);
+    if (message && view.alert) view.alert(*message, board.configuration.sound_alerts);
 }
 
 void board_update(ThreatBoard& board, const ViewContext& view, const LookupServices& services) {
@@ -119,7 +108,7 @@ void board_update(ThreatBoard& board, const ViewContext& view, const LookupServi
     if (auto text = take_paste()) handle_paste(board, *text, services);
     if (view.clipboard_texts)
         for (const std::string& text : view.clipboard_texts())
-            handle_paste(board, unify_line_breaks(text), services, Reports::Silent);
+            handle_paste(board, unify_line_breaks(text), services, PasteSource::Clipboard);
     alert_when_due(board, view, services);
     rebuild_display_list(board);
     take_faction_names(board, services);

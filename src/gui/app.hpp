@@ -21,10 +21,6 @@ void board_update(ThreatBoard& board, const ViewContext& view, const LookupServi
 // was empty or longer than MAX_PASTE_BYTES.
 std::optional<std::string> take_paste();
 
-// An arrival's affiliation is in: its names are known and, when the lookups keep a memory,
-// they follow ESI's affiliation answer of this run.
-bool affiliation_settled(const Pilot& pilot, const LookupMemory* memory);
-
 // When the waiting alert is due: its message (if any arrival is a threat) goes to view.alert.
 void alert_when_due(ThreatBoard& board, const ViewContext& view, const LookupServices& services);
 

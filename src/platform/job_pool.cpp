@@ -1,5 +1,6 @@
 #include "job_pool.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -13,13 +14,24 @@ namespace vigilor {
 struct JobPool::State {
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<std::function<void()>> queue;
+    std::deque<std::function<void()>> ahead;   // started first, on any thread
+    std::deque<std::function<void()>> behind;  // at most max_threads of them running
     std::size_t max_threads = 0;
+    std::size_t thread_limit = 0;  // max_threads and the threads kept for jobs ahead
     std::chrono::milliseconds idle_linger{};
     std::function<void()> when_idle;
     std::size_t threads = 0;
     std::size_t idle = 0;
+    std::size_t running_ahead = 0;
+    std::size_t running_behind = 0;
     bool closed = false;
+
+    // Whether a waiting job may start now. mutex held.
+    bool startable() const { return !ahead.empty() || (!behind.empty() && running_behind < max_threads); }
+    // The threads the jobs running and waiting can keep busy. mutex held.
+    std::size_t wanted() const {
+        return running_ahead + ahead.size() + std::min(running_behind + behind.size(), max_threads);
+    }
 };
 
 namespace {
@@ -30,17 +42,29 @@ void run_worker(std::shared_ptr<JobPool::State> state) {
     for (;;) {
         ++state->idle;
         const bool woke = state->wake.wait_for(lock, state->idle_linger,
-                                               [&] { return state->closed || !state->queue.empty(); });
+                                               [&] { return state->closed || state->startable(); });
         --state->idle;
         if (!woke || state->closed) break;
-        auto job = std::move(state->queue.front());
-        state->queue.pop_front();
+        const bool ahead = !state->ahead.empty();
+        auto& queue = ahead ? state->ahead : state->behind;
+        auto job = std::move(queue.front());
+        queue.pop_front();
+        ++(ahead ? state->running_ahead : state->running_behind);
         lock.unlock();
         job();
         job = nullptr;  // whatever the job captured goes before the lock is taken again
         lock.lock();
+        if (ahead) {
+            --state->running_ahead;
+        } else {
+            --state->running_behind;
+            // A place among the jobs behind came free: an idle thread may take it while this
+            // one goes on to a job ahead.
+            if (!state->behind.empty() && !state->ahead.empty()) state->wake.notify_one();
+        }
         // The last running job, with none waiting: the pool falls idle.
-        if (state->when_idle && state->queue.empty() && state->threads - state->idle == 1) {
+        if (state->when_idle && state->ahead.empty() && state->behind.empty() &&
+            state->threads - state->idle == 1) {
             lock.unlock();
             state->when_idle();
             lock.lock();
@@ -51,9 +75,11 @@ void run_worker(std::shared_ptr<JobPool::State> state) {
 
 }  // namespace
 
-JobPool::JobPool(std::size_t max_threads, std::chrono::milliseconds idle_linger, std::function<void()> when_idle)
+JobPool::JobPool(std::size_t max_threads, std::chrono::milliseconds idle_linger, std::function<void()> when_idle,
+                 std::size_t ahead_threads)
     : state_(std::make_shared<State>()) {
     state_->max_threads = max_threads == 0 ? 1 : max_threads;
+    state_->thread_limit = state_->max_threads + ahead_threads;
     state_->idle_linger = idle_linger;
     state_->when_idle = std::move(when_idle);
 }
@@ -62,20 +88,25 @@ JobPool::~JobPool() {
     {
         std::lock_guard lock(state_->mutex);
         state_->closed = true;
-        state_->queue.clear();
+        state_->ahead.clear();
+        state_->behind.clear();
     }
     state_->wake.notify_all();
 }
 
-void JobPool::submit(std::function<void()> job) {
+void JobPool::submit(std::function<void()> job) { enqueue(std::move(job), false); }
+
+void JobPool::submit_ahead(std::function<void()> job) { enqueue(std::move(job), true); }
+
+void JobPool::enqueue(std::function<void()> job, bool ahead) {
     bool start_thread = false;
     {
         std::lock_guard lock(state_->mutex);
         if (state_->closed) return;
-        state_->queue.push_back(std::move(job));
-        // Idle threads already waiting will take the queued jobs; start one more only
-        // when there are more jobs waiting than idle threads, up to the limit.
-        if (state_->queue.size() > state_->idle && state_->threads < state_->max_threads) {
+        (ahead ? state_->ahead : state_->behind).push_back(std::move(job));
+        // Threads already there (idle, or started and not yet waiting) take the jobs that may
+        // start; start one more only when the jobs could keep more threads busy, up to the limit.
+        if (state_->wanted() > state_->threads && state_->threads < state_->thread_limit) {
             ++state_->threads;
             start_thread = true;
         }

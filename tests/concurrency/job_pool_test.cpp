@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -103,6 +104,39 @@ TEST(JobPool, WaitingJobsStartFirstInFirstOut) {
     std::vector<int> expected(20);
     for (int i = 0; i < 20; ++i) expected[i] = i;
     EXPECT_EQ(order, expected);
+}
+
+// Jobs ahead run while every thread of the jobs behind blocks, in their order, and start
+// before the jobs behind that were waiting when they came.
+TEST(JobPool, JobsAheadNeverWaitForBlockedJobsBehind) {
+    JobPool pool(1, 10s, {}, 1);
+    auto gate = std::make_shared<Gate>();
+    auto finished = std::make_shared<Counter>();
+    std::mutex order_mutex;
+    std::vector<std::string> order;
+    auto job = [&order_mutex, &order, finished](std::string name) {
+        return [name, &order_mutex, &order, finished] {
+            {
+                std::lock_guard lock(order_mutex);
+                order.push_back(name);
+            }
+            finished->add();
+        };
+    };
+    pool.submit([gate] { gate->pass(); });
+    ASSERT_TRUE(gate->wait_for_waiting(1));
+    for (const char* name : {"b1", "b2", "b3"}) pool.submit(job(name));
+    for (const char* name : {"a1", "a2", "a3"}) pool.submit_ahead(job(name));
+    ASSERT_TRUE(finished->wait_for(3));  // the gate is still shut
+    {
+        std::lock_guard lock(order_mutex);
+        EXPECT_EQ(order, (std::vector<std::string>{"a1", "a2", "a3"}));
+    }
+    EXPECT_EQ(pool.threads(), 2u);
+    gate->release();
+    ASSERT_TRUE(finished->wait_for(6));
+    std::lock_guard lock(order_mutex);
+    EXPECT_EQ(order, (std::vector<std::string>{"a1", "a2", "a3", "b1", "b2", "b3"}));
 }
 
 TEST(JobPool, ThreadsStartAsNeededAreNamedAndIdleOnesEnd) {

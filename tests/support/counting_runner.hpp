@@ -14,18 +14,8 @@ class CountingRunner : public JobRunner {
 public:
     explicit CountingRunner(std::shared_ptr<JobRunner> inner) : inner_(std::move(inner)) {}
 
-    void submit(std::function<void()> job) override {
-        {
-            std::lock_guard lock(mutex_);
-            ++pending_;
-            ++submitted_;
-        }
-        inner_->submit([this, job = std::move(job)] {
-            job();
-            std::lock_guard lock(mutex_);
-            if (--pending_ == 0) idle_.notify_all();
-        });
-    }
+    void submit(std::function<void()> job) override { inner_->submit(counted(std::move(job))); }
+    void submit_ahead(std::function<void()> job) override { inner_->submit_ahead(counted(std::move(job))); }
 
     // False when jobs were still running after `limit`.
     bool wait_idle(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
@@ -38,6 +28,19 @@ public:
     }
 
 private:
+    std::function<void()> counted(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            ++pending_;
+            ++submitted_;
+        }
+        return [this, job = std::move(job)] {
+            job();
+            std::lock_guard lock(mutex_);
+            if (--pending_ == 0) idle_.notify_all();
+        };
+    }
+
     std::shared_ptr<JobRunner> inner_;
     mutable std::mutex mutex_;
     std::condition_variable idle_;

@@ -116,8 +116,8 @@ void propagate_standings(ThreatBoard& board) {
         if (!state.dispatched_index.contains(entry.second.get())) sync(standings, entry.second);
 }
 
-bool handle_paste(ThreatBoard& board, std::string_view text, const LookupServices& services, Reports reports) {
-    auto recognised = recognise_paste(text, board.store, board.store_index, reports);
+bool handle_paste(ThreatBoard& board, std::string_view text, const LookupServices& services, PasteSource source) {
+    auto recognised = recognise_paste(text, board.store, board.store_index, source);
     if (!recognised) return false;
     board.board = std::move(*recognised);
     board.strip_filter.reset();  // the newcomers of every group are shown

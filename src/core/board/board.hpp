@@ -89,9 +89,9 @@ void propagate_standings(ThreatBoard& board);
 
 // For each paste of a frame: recognition, then on acceptance the board is replaced and the
 // lookups start. Returns whether the paste was accepted. A text read from the clipboard by
-// itself is recognised with Reports::Silent.
+// itself is recognised as PasteSource::Clipboard.
 bool handle_paste(ThreatBoard& board, std::string_view text, const LookupServices& services,
-                  Reports reports = Reports::Printed);
+                  PasteSource source = PasteSource::Command);
 
 // Every frame after the pastes: when pilots_changed is set (or the arrivals_first setting
 // changed), rebuild display_list from the board and sort it; with arrivals_first the arrived

@@ -62,7 +62,7 @@ void dispatch_lookups(const LookupServices& services, DispatchInputs inputs) {
 
 void start_lookups(const LookupServices& services, DispatchInputs inputs) {
     inputs.pilots_changed->store(true);
-    services.jobs->submit([services, in = std::move(inputs)]() mutable {
+    services.jobs->submit_ahead([services, in = std::move(inputs)]() mutable {
         dispatch_lookups(services, std::move(in));
     });
 }

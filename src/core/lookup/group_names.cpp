@@ -79,7 +79,7 @@ void name_groups(const LookupServices& services, const GroupNaming& naming, cons
     for (const auto& key : order) {
         auto pilots = std::move(members[key]);
         if (multi_threaded) {
-            services.jobs->submit([services, naming, key, pilots = std::move(pilots)] {
+            services.jobs->submit_ahead([services, naming, key, pilots = std::move(pilots)] {
                 name_group(services, naming, key.first, key.second, pilots);
             });
         } else {

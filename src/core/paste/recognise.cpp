@@ -103,7 +103,8 @@ void for_each_line(std::string_view text, F&& f) {
 struct Filing {
     PilotMap& store;
     StoreIndex* index = nullptr;
-    Reports reports = Reports::Printed;
+    PasteSource source = PasteSource::Command;
+    bool printed() const { return source == PasteSource::Command; }
 };
 
 // The pilot of `name`: marked seen at `now` when the store knows it, otherwise created
@@ -221,13 +222,15 @@ bool is_character_type(std::string_view type) {
     return t && ((*t >= 1373 && *t <= 1386) || *t == 34574);
 }
 
-PilotMap pilots_from_links(const std::vector<LinkMatch>& links, Filing& filing) {
+std::optional<PilotMap> pilots_from_links(const std::vector<LinkMatch>& links, Filing& filing) {
     std::vector<Named> named;
     named.reserve(links.size());
     for (const LinkMatch& link : links) {
         if (!is_character_type(link.type)) continue;
         named.push_back({link.name, read_ascii_u64(link.id).value_or(0)});
     }
+    // Links to systems, items or corporations alone, copied from a chat, name no Local.
+    if (named.empty() && filing.source == PasteSource::Clipboard) return std::nullopt;
     keep_distinct(named);
     return file_pilots(named, filing);
 }
@@ -235,7 +238,7 @@ PilotMap pilots_from_links(const std::vector<LinkMatch>& links, Filing& filing) 
 std::optional<PilotMap> pilots_from_lines(std::string_view text, Filing& filing) {
     auto pattern = Pattern::compile(NAME_PATTERN, USE_JIT);
     if (!pattern) {
-        if (filing.reports == Reports::Printed) print_line("rejected paste: name pattern unavailable\n");
+        if (filing.printed()) print_line("rejected paste: name pattern unavailable\n");
         return std::nullopt;
     }
     std::vector<Named> named;
@@ -250,27 +253,29 @@ std::optional<PilotMap> pilots_from_lines(std::string_view text, Filing& filing)
             failures.append("failed match on ").append(name).push_back('\n');
         }
     });
-    if (!failures.empty() && filing.reports == Reports::Printed) print_line(failures);
+    if (!failures.empty() && filing.printed()) print_line(failures);
     keep_distinct(named);
     if (named.size() != lines) return std::nullopt;
+    // One line copied from elsewhere (a password, a code, a phrase) may well fit a name.
+    if (lines < 2 && filing.source == PasteSource::Clipboard) return std::nullopt;
     return file_pilots(named, filing);
 }
 
-bool accept_text(std::string_view text, Reports reports = Reports::Printed) {
+bool accept_text(std::string_view text, bool printed = true) {
     if (is_valid_utf8(text)) return true;
-    if (reports == Reports::Printed) print_line("rejected paste: not valid UTF-8\n");
+    if (printed) print_line("rejected paste: not valid UTF-8\n");
     return false;
 }
 
-std::optional<std::vector<LinkMatch>> links_or_report(std::string_view text, Reports reports = Reports::Printed) {
+std::optional<std::vector<LinkMatch>> links_or_report(std::string_view text, bool printed = true) {
     auto links = find_links(text);
-    if (!links && reports == Reports::Printed) print_line("rejected paste: link search failed\n");
+    if (!links && printed) print_line("rejected paste: link search failed\n");
     return links;
 }
 
 std::optional<PilotMap> recognise(std::string_view text, Filing& filing) {
-    if (!accept_text(text, filing.reports)) return std::nullopt;
-    auto links = links_or_report(text, filing.reports);
+    if (!accept_text(text, filing.printed())) return std::nullopt;
+    auto links = links_or_report(text, filing.printed());
     if (!links) return std::nullopt;
     if (!links->empty()) return pilots_from_links(*links, filing);
     return pilots_from_lines(text, filing);
@@ -283,9 +288,9 @@ std::optional<PilotMap> recognise_paste(std::string_view text, PilotMap& store) 
     return recognise(text, filing);
 }
 
-std::optional<PilotMap> recognise_paste(std::string_view text, PilotMap& store, StoreIndex& index, Reports reports) {
+std::optional<PilotMap> recognise_paste(std::string_view text, PilotMap& store, StoreIndex& index, PasteSource source) {
     index.follow(store);
-    Filing filing{store, &index, reports};
+    Filing filing{store, &index, source};
     return recognise(text, filing);
 }
 

@@ -19,13 +19,18 @@ inline constexpr std::string_view LINK_PATTERN = "<url=showinfo:(\\d+)//(\\d+)>(
 // once per paste however often its name occurs. Text that is not valid UTF-8 is rejected with
 // one line on standard output.
 std::optional<PilotMap> recognise_paste(std::string_view text, PilotMap& store);
-// Whether a rejected text's lines ("failed match on ...") are printed: they are for the paste
-// command only, so that text copied elsewhere and read from the clipboard never reaches a log.
-enum class Reports { Printed, Silent };
+// Where a text comes from.
+//  - Command: the paste command (Ctrl+V). The player chose to paste it: every text the rules
+//    above accept is taken, and a rejected text's lines ("failed match on ...") are printed.
+//  - Clipboard: read from the watched clipboard, so it may be anything copied anywhere (a
+//    password, a two-factor code, a phrase). It is taken only when it is unmistakably a Local
+//    or a chat line: two lines or more, every one a name, or at least one character link.
+//    Anything else changes nothing, and nothing of it is printed.
+enum class PasteSource { Command, Clipboard };
 
 // The same, finding known pilots through `index` (brought up to date with `store` first).
 std::optional<PilotMap> recognise_paste(std::string_view text, PilotMap& store, StoreIndex& index,
-                                        Reports reports = Reports::Printed);
+                                        PasteSource source = PasteSource::Command);
 
 // One name per line; every line must hold a valid name and all names must differ.
 // Prints "failed match on <line>" for each line that is not a name.

@@ -62,7 +62,7 @@ std::optional<PendingAlert> alert_after_paste(std::optional<PendingAlert> waitin
 bool alert_due(const PendingAlert& alert, AlertClock::time_point now, const AffiliationSettled& settled) {
     if (now - alert.since >= ALERT_WAIT) return true;
     return std::all_of(alert.arrived.begin(), alert.arrived.end(),
-                       [&](const PilotHandle& pilot) { return settled(*pilot->read()); });
+                       [&](const PilotHandle& pilot) { return settled(pilot->snapshot()); });
 }
 
 std::optional<AlertMessage> alert_message(const PendingAlert& alert, const Standings& standings, AlertOn alert_on,
@@ -92,6 +92,24 @@ std::optional<AlertMessage> alert_message(const PendingAlert& alert, const Stand
 bool affiliation_named(const Pilot& pilot) {
     return pilot.eve_id != 0 && pilot.corp_id != 0 && pilot.corp_name.has_value() &&
            (pilot.alliance_id == 0 || pilot.alliance_name.has_value());
+}
+
+bool affiliation_settled(const Pilot& pilot, const AffiliationMemory* answers) {
+    if (!affiliation_named(pilot)) return false;
+    if (!answers) return true;
+    const auto answered = answers->get(pilot.eve_id);
+    return answered && answered->corporation_id == pilot.corp_id && answered->alliance_id == pilot.alliance_id;
+}
+
+std::optional<AlertMessage> take_due_alert(std::optional<PendingAlert>& pending, AlertClock::time_point now,
+                                           const AffiliationMemory* answers, const Standings& standings,
+                                           const Configuration& configuration) {
+    if (!pending) return std::nullopt;
+    const auto settled = [answers](const Pilot& pilot) { return affiliation_settled(pilot, answers); };
+    if (!alert_due(*pending, now, settled)) return std::nullopt;
+    auto message = alert_message(*pending, standings, configuration.alert_on, configuration.show_ignored);
+    pending.reset();
+    return message;
 }
 
 }  // namespace vigilor

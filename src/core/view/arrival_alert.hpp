@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lookup/affiliation_memory.hpp"
 #include "core/paste/arrivals.hpp"
 #include "core/records/configuration.hpp"
 #include "core/records/pilot.hpp"
@@ -46,7 +47,8 @@ bool is_threat(const Pilot& pilot, AlertOn alert_on);
 std::optional<PendingAlert> alert_after_paste(std::optional<PendingAlert> waiting, const PasteMemory& memory,
                                               const PilotMap& board, AlertOn alert_on, AlertClock::time_point now);
 
-// Due when every arrival's affiliation is `settled`, or ALERT_WAIT after its start.
+// Due when every arrival's affiliation is `settled`, or ALERT_WAIT after its start. Each
+// arrival is read once, and `settled` is given a copy (no pilot is locked while it runs).
 using AffiliationSettled = std::function<bool(const Pilot&)>;
 bool alert_due(const PendingAlert& alert, AlertClock::time_point now, const AffiliationSettled& settled);
 
@@ -59,5 +61,17 @@ std::optional<AlertMessage> alert_message(const PendingAlert& alert, const Stand
 // The names the standings are keyed by are in: the pilot has an id, its corporation's name
 // and, when it has an alliance, the alliance's name.
 bool affiliation_named(const Pilot& pilot);
+
+// An arrival's affiliation is settled for the alert: its names are in and, given ESI's
+// affiliation answers of this run, they are those of the answer (a pilot known from an
+// earlier run may have changed corporation since).
+bool affiliation_settled(const Pilot& pilot, const AffiliationMemory* answers);
+
+// Once the waiting alert is due (every arrival settled, or ALERT_WAIT passed): its message,
+// or none when no arrival is a threat by the configuration's `alert_on`; the alert is dropped
+// either way. Before that: none, and the alert keeps waiting.
+std::optional<AlertMessage> take_due_alert(std::optional<PendingAlert>& pending, AlertClock::time_point now,
+                                           const AffiliationMemory* answers, const Standings& standings,
+                                           const Configuration& configuration);
 
 }  // namespace vigilor

@@ -37,7 +37,9 @@ inline constexpr std::array<AlertChoice, 3> ALERT_CHOICES = {{
 // The clipboard switch's tooltip while it works (its tooltip otherwise says why it cannot).
 inline constexpr std::string_view WATCH_CLIPBOARD_TIP =
     "\tRead every text copied anywhere (in the game: Ctrl+A, Ctrl+C in Local)\t\n"
-    "\tas if it were pasted here; text that is not a Local is left alone.\t";
+    "\tas if it were pasted here. Only a Local of two names or more, or a chat\t\n"
+    "\tline with a pilot's link, is taken: anything else, a single line above\t\n"
+    "\tall (a password, a code), is left alone and never sent anywhere.\t";
 
 // The empty table's help: how to fill it, with the clipboard watched or not.
 std::vector<std::string_view> empty_table_help(bool watching);

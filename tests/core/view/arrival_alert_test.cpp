@@ -34,8 +34,8 @@ struct Fixture {
     ThreatBoard board;
     ~Fixture() { jobs->jobs.clear(); }
 
-    bool paste(std::string_view text, Reports reports = Reports::Printed) {
-        return handle_paste(board, text, lookup, reports);
+    bool paste(std::string_view text, PasteSource source = PasteSource::Command) {
+        return handle_paste(board, text, lookup, source);
     }
     std::vector<std::string> waiting() const {
         std::vector<std::string> out;
@@ -140,6 +140,42 @@ TEST(ArrivalAlert, DueWhenEveryAffiliationIsInOrFiveSecondsLater) {
     EXPECT_TRUE(affiliation_named(p));
 }
 
+// A stored pilot's corporation counts once ESI's answer of this run agrees with it; the due
+// alert is taken once, with its message only when an arrival is a threat.
+TEST(ArrivalAlert, TakenWhenEveryArrivalIsSettledByThisRunsAnswers) {
+    Fixture f;
+    ASSERT_TRUE(f.paste("Zulu Zero"));
+    ASSERT_TRUE(f.paste("Zulu Zero\nAlpha One"));
+    f.affiliate("Alpha One", "Reds", "RED", nullptr, nullptr, 50);
+    f.board.standings.corporations["Reds"] = {StandingLevel::Bad, Visibility::Visible};
+    const uint64_t id = f.board.store.at("Alpha One")->read()->eve_id;
+    const Pilot alpha = f.board.store.at("Alpha One")->snapshot();
+    const auto t0 = f.board.pending_alert->since;
+
+    AffiliationMemory answers;
+    EXPECT_TRUE(affiliation_settled(alpha, nullptr));    // no lookups to wait for
+    EXPECT_FALSE(affiliation_settled(alpha, &answers));  // ESI has not answered yet
+    answers.remember(id, Affiliation{7, 0, 0});
+    EXPECT_FALSE(affiliation_settled(alpha, &answers));  // moved: the new names are to come
+    EXPECT_FALSE(take_due_alert(f.board.pending_alert, t0 + 1s, &answers, f.board.standings, f.board.configuration));
+    ASSERT_TRUE(f.board.pending_alert);
+
+    answers.remember(id, Affiliation{1, 0, 0});
+    const auto message =
+        take_due_alert(f.board.pending_alert, t0 + 1s, &answers, f.board.standings, f.board.configuration);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->title, "1 hostile arrived");
+    EXPECT_FALSE(f.board.pending_alert);
+    EXPECT_FALSE(take_due_alert(f.board.pending_alert, t0 + 1s, &answers, f.board.standings, f.board.configuration));
+
+    // Due without a threat: dropped, and nothing to say.
+    ASSERT_TRUE(f.paste("Zulu Zero\nAlpha One\nBravo Two"));
+    ASSERT_TRUE(f.board.pending_alert);
+    EXPECT_FALSE(take_due_alert(f.board.pending_alert, f.board.pending_alert->since + ALERT_WAIT, &answers,
+                                f.board.standings, f.board.configuration));
+    EXPECT_FALSE(f.board.pending_alert);
+}
+
 TEST(ArrivalAlert, MessageNamesTheMostDangerousFiveWithTickers) {
     Fixture f;
     ASSERT_TRUE(f.paste("Zulu Zero"));
@@ -187,9 +223,9 @@ TEST(ArrivalAlert, MessageNamesTheMostDangerousFiveWithTickers) {
 TEST(ClipboardText, SilentRecognitionAndRepeats) {
     Fixture f;
     ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(f.paste("Alpha One\nnot a name!\n", Reports::Silent));
-    EXPECT_FALSE(f.paste(std::string("\xff\xfe"), Reports::Silent));
-    EXPECT_TRUE(f.paste("Alpha One\nBravo Two\n", Reports::Silent));
+    EXPECT_FALSE(f.paste("Alpha One\nnot a name!\n", PasteSource::Clipboard));
+    EXPECT_FALSE(f.paste(std::string("\xff\xfe"), PasteSource::Clipboard));
+    EXPECT_TRUE(f.paste("Alpha One\nBravo Two\n", PasteSource::Clipboard));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(f.jobs->jobs.size() == 1);  // the accepted text alone started lookups
     ::testing::internal::CaptureStdout();
@@ -201,6 +237,46 @@ TEST(ClipboardText, SilentRecognitionAndRepeats) {
     EXPECT_FALSE(repeats.take("Alpha One"));
     EXPECT_TRUE(repeats.take("Bravo Two"));
     EXPECT_TRUE(repeats.take("Alpha One"));
+}
+
+// What a copy read from the watched clipboard may be besides a Local: none of these reaches
+// the lookups, the store, the board, the arrivals or the output. Ctrl+V still takes a
+// single name.
+TEST(ClipboardText, OnlyALocalOrACharacterLinkIsTakenFromTheWatchedClipboard) {
+    Fixture f;
+    ASSERT_TRUE(f.paste("Alpha One\nBravo Two\nCharlie Three\n", PasteSource::Clipboard));
+    const auto names = [](const PilotMap& pilots) {
+        std::vector<std::string> out;
+        for (const auto& entry : pilots) out.push_back(entry.first);
+        return out;
+    };
+    const auto store = names(f.board.store);
+    const auto board = names(f.board.board);
+    const auto previous = names(*f.board.arrivals.previous);
+    const std::size_t jobs = f.jobs->jobs.size();
+    const struct {
+        const char* what;
+        std::string text;
+    } copies[] = {
+        {"a password", "hunter2"},
+        {"a password with its line end", "hunter2\n"},
+        {"a six-digit code", "482913"},
+        {"a three-word phrase", "correct horse battery"},
+        {"an address", "https://zkillboard.com/character/90000001/"},
+        {"a system link alone", "<url=showinfo:5//30000142>Jita</url> anyone?"},
+    };
+    for (const auto& copy : copies) {
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(f.paste(copy.text, PasteSource::Clipboard)) << copy.what;
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << copy.what;
+        EXPECT_EQ(names(f.board.store), store) << copy.what;
+        EXPECT_EQ(names(f.board.board), board) << copy.what;
+        EXPECT_EQ(names(*f.board.arrivals.previous), previous) << copy.what;
+        EXPECT_EQ(f.jobs->jobs.size(), jobs) << copy.what;
+    }
+    // A chat line with one pilot's link is unmistakable, and Ctrl+V is the player's choice.
+    EXPECT_TRUE(f.paste("<url=showinfo:1377//90000001>Dana Four</url> > o7", PasteSource::Clipboard));
+    EXPECT_TRUE(f.paste("hunter2"));
 }
 
 }  // namespace
