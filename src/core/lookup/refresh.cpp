@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/lookup/universe_names.hpp"
 #include "core/lookup/affiliation.hpp"
 #include "core/lookup/group_names.hpp"
+#include "core/lookup/ship_names.hpp"
 #include "core/lookup/api.hpp"
 #include "core/records/diagnostics.hpp"
 
@@ -88,99 +88,10 @@ bool carries_cyno(const std::vector<KillMail>& losses) {
     return false;
 }
 
-std::optional<std::string> known_name(const Locked<ShipMap>& ships, uint64_t type_id) {
-    auto map = ships.read();
-    if (auto it = map->find(type_id); it != map->end()) return it->second;
-    return std::nullopt;
-}
-
-// One type's name from ESI's type address, kept in the map. `refused_alone`: ESI answered 404.
-std::optional<std::string> ask_type_name(HttpClient& http, const Endpoints& ep, Locked<ShipMap>& ships,
-                                         uint64_t type_id, bool& refused_alone) {
-    auto answer = fetch_type_name(http, ep, type_id);
-    if (!answer) {
-        refused_alone = answer.error().status == 404;
-        return std::nullopt;
-    }
-    ships.write()->insert_or_assign(type_id, answer->name);
-    return answer->name;
-}
-
-// A ship type's name: from the map, else from ESI (with `memory`, by one refresh at a time:
-// a type another refresh is asking is awaited, and one ESI refused on its own is not asked
-// again in the run). Without one, the type shows its number.
-Ship ship_named(HttpClient& http, const Endpoints& ep, Locked<ShipMap>& ships, uint64_t type_id,
-                LookupMemory* memory) {
-    std::optional<std::string> name = known_name(ships, type_id);
-    bool refused_alone = false;
-    if (!name && !memory) name = ask_type_name(http, ep, ships, type_id, refused_alone);
-    if (!name && memory) {
-        switch (memory->ship_types.begin(type_id)) {
-            case ShipTypeTurn::Settled: name = known_name(ships, type_id); break;
-            case ShipTypeTurn::Ask:
-                name = known_name(ships, type_id);  // it may have arrived meanwhile
-                if (!name) name = ask_type_name(http, ep, ships, type_id, refused_alone);
-                memory->ship_types.finish(type_id, refused_alone);
-                break;
-            case ShipTypeTurn::Asking:
-            case ShipTypeTurn::Unnamed: break;
-        }
-    }
-    return Ship{type_id, name ? std::move(*name) : std::to_string(type_id)};
-}
-
-// Names for these types from one ids-to-names request (five at most from one pilot: well
-// within one request), kept in the map and added to `named`. With `memory`, each type's turn
-// is ended: those ESI refused on their own stay unnamed for the run.
-void ask_type_names(HttpClient& http, const Endpoints& ep, Locked<ShipMap>& ships, const std::vector<uint64_t>& types,
-                    std::map<uint64_t, std::string>& named, LookupMemory* memory) {
-    std::vector<uint64_t> refused;
-    if (!types.empty()) {
-        const std::vector<UniverseName> answer =
-            ask_universe_names(http, ep, types, [&refused](uint64_t id) { refused.push_back(id); });
-        auto map = ships.write();
-        for (const UniverseName& entry : answer) {
-            if (entry.category != "inventory_type" || entry.name.empty()) continue;
-            map->insert_or_assign(entry.id, entry.name);
-            named.insert_or_assign(entry.id, entry.name);
-        }
-    }
-    if (!memory) return;
-    for (const uint64_t type : types)
-        memory->ship_types.finish(type, std::find(refused.begin(), refused.end(), type) != refused.end());
-}
-
-// The names ESI gives for these types, which the map lacks. With `memory`, the types no other
-// refresh is asking go in one request; then each type another refresh was asking is awaited
-// (never while holding a turn) and taken from the map, or asked alone when the wait ran out.
-std::map<uint64_t, std::string> name_types(HttpClient& http, const Endpoints& ep, Locked<ShipMap>& ships,
-                                           const std::vector<uint64_t>& types, LookupMemory* memory) {
-    std::map<uint64_t, std::string> named;
-    if (!memory) {
-        ask_type_names(http, ep, ships, types, named, nullptr);
-        return named;
-    }
-    std::vector<uint64_t> mine;
-    std::vector<uint64_t> theirs;
-    for (const uint64_t type : types) {
-        const ShipTypeTurn turn = memory->ship_types.try_begin(type);
-        if (turn == ShipTypeTurn::Ask) mine.push_back(type);
-        if (turn == ShipTypeTurn::Asking) theirs.push_back(type);
-    }
-    ask_type_names(http, ep, ships, mine, named, memory);
-    for (const uint64_t type : theirs) {
-        const ShipTypeTurn turn = memory->ship_types.begin(type);
-        if (turn == ShipTypeTurn::Ask) ask_type_names(http, ep, ships, {type}, named, memory);
-        if (turn != ShipTypeTurn::Settled) continue;
-        if (auto name = known_name(ships, type)) named.insert_or_assign(type, std::move(*name));
-    }
-    return named;
-}
-
 // The ships of the last 90 days are stored with the statistics under their type ids (and
 // the names the pilot already had for them). Names come from the ship map, which the kills
 // step below has just filled for the ships the pilot flew; the types still unnamed are asked
-// of ESI in one ids-to-names request (see name_types), and their names kept in the map.
+// of ESI in one ids-to-names request (see name_ship_types), and their names kept in the map.
 // Short steps, one lock at a time: the ids, the map, the request, the map, the pilot. A type
 // still without a name keeps what the pilot shows for it.
 void name_ships_90_days(HttpClient& http, const Endpoints& ep, const PilotHandle& pilot, Locked<ShipMap>& ships,
@@ -202,7 +113,7 @@ void name_ships_90_days(HttpClient& http, const Endpoints& ep, const PilotHandle
     for (size_t i = 0; i < ids.size(); ++i)
         if (!names[i] && std::find(unnamed.begin(), unnamed.end(), ids[i]) == unnamed.end()) unnamed.push_back(ids[i]);
     if (!unnamed.empty()) {
-        const std::map<uint64_t, std::string> named = name_types(http, ep, ships, unnamed, memory);
+        const std::map<uint64_t, std::string> named = name_ship_types(http, ep, ships, unnamed, memory);
         for (size_t i = 0; i < ids.size(); ++i)
             if (auto it = named.find(ids[i]); !names[i] && it != named.end()) names[i] = it->second;
     }
