@@ -1,6 +1,7 @@
 // The refresh of one pilot against a table of canned answers.
 #include <algorithm>
 #include <chrono>
+#include <map>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -331,18 +332,24 @@ TEST(Refresh, AMilitiaFromTheStatisticsBringsTheFactionsNamesOnce) {
     EXPECT_EQ(mark->colour, faction_colours::angel);
 }
 
-// A ship type ESI could not name is listed under its number and not asked again in the run.
-TEST(Refresh, UnnamedShipTypeIsAskedOncePerRun) {
-    World w;
-    LookupMemory memory;
-    w.http.fail(ESI + "/universe/types/587", HttpError::Kind::Request, "timeout");
-    for (int round = 0; round < 2; ++round) {
-        w.pilot->write()->syncd = false;
-        EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
-        EXPECT_EQ(w.now().recent_ships.front(), (Ship{587, "587"}));
+// A ship type its own address could not name is listed under its number. Only ESI's 404
+// keeps it from being asked again in the run; after any other failure the next refresh asks.
+TEST(Refresh, AShipTypeIsAskedAgainUnlessESIRefusedIt) {
+    struct Case { const char* what; long status; long asked; };
+    const Case cases[] = {{"404", 404, 1}, {"500", 500, 2}, {"429 given up", 429, 2}, {"time-out", 0, 2}};
+    for (const Case& c : cases) {
+        World w;
+        LookupMemory memory;
+        const std::string type = ESI + "/universe/types/587";
+        if (c.status == 0) w.http.fail(type, HttpError::Kind::Request, "timeout");
+        else w.http.answer(type, R"({"error":"Type not found!"})", c.status);
+        for (int round = 0; round < 2; ++round) {
+            w.pilot->write()->syncd = false;
+            EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+            EXPECT_EQ(w.now().recent_ships.front(), (Ship{587, "587"})) << c.what;
+        }
+        EXPECT_EQ(sent_to(w.http, type), c.asked) << c.what;
     }
-    const auto urls = w.http.urls();
-    EXPECT_EQ(std::count(urls.begin(), urls.end(), ESI + "/universe/types/587"), 1);
 }
 
 // The statistics route's target asked directly fails (a time-out, an outage): that pilot's
@@ -510,10 +517,10 @@ TEST(Refresh, EveryMatchIsListedAndUnknownTypesKeepTheirNumber) {
     w.refresh();
     EXPECT_EQ(w.now().recent_ships, (std::vector<Ship>{{587, "587"}, {11567, "Avatar"}, {587, "587"}}));
     EXPECT_EQ(w.ships->snapshot(), (ShipMap{{11567, "Avatar"}}));
-    // The cached name is not asked for; the failed one is asked again each time.
+    // The cached name is not asked for; the failed one is asked once in the refresh.
     auto urls = w.http.urls();
     EXPECT_EQ(std::count(urls.begin(), urls.end(), ESI + "/universe/types/11567"), 0);
-    EXPECT_EQ(std::count(urls.begin(), urls.end(), ESI + "/universe/types/587"), 2);
+    EXPECT_EQ(std::count(urls.begin(), urls.end(), ESI + "/universe/types/587"), 1);
 }
 
 }  // namespace
@@ -573,16 +580,74 @@ TEST(Refresh, UnnamedShipsOfTheLast90DaysAreNamedInOneRequest) {
     EXPECT_EQ(bodies, std::vector<std::string>{"[24690,17738]"});
     EXPECT_EQ(w.ships->read()->at(17738), "Machariel");
 
-    // Refreshed again with ESI refusing: the names stay, and nothing is asked again.
+    // Refreshed again with the map lost and ESI refusing: the names the pilot had stay.
     w.ships->write()->clear();
     w.http.answer(NAMES, R"({"error":"Ensure all IDs are valid before resolving."})", 404);
     w.pilot->write()->syncd = false;
     EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
     EXPECT_EQ(w.now().ships_90_days,
               (std::vector<RecentShip>{{24690, "Hurricane", 4}, {587, "Rifter", 3}, {17738, "Machariel", 1}}));
-    std::size_t asked = 0;
-    for (const auto& r : w.http.sent()) asked += r.url == NAMES;
-    EXPECT_EQ(asked, 1u);
+}
+
+// What a failed ids-to-names request for the ships of the last 90 days leaves for later: a
+// type ESI refused on its own keeps its number for the run; the types of a request that
+// failed otherwise (an error, a limit given up, a time-out) are asked again by the next
+// refresh.
+TEST(Refresh, OnlyAShipTypeRefusedAloneStaysUnnamedForTheRun) {
+    const std::string NAMES = ESI + "/universe/names/";
+    const std::string REFUSED = R"({"error":"Ensure all IDs are valid before resolving."})";
+    const std::string BOTH = R"([{"category":"inventory_type","id":24690,"name":"Hurricane"},)"
+                             R"({"category":"inventory_type","id":17738,"name":"Machariel"}])";
+    struct Answer { long status; std::string body; };  // status 0: the request timed out
+    struct Case {
+        const char* what;
+        std::map<std::string, Answer> first;  // by request body; "" for any other
+        std::vector<std::string> asked_later;
+        const char* later_name;  // 17738's name after the next refresh
+    };
+    const Case cases[] = {
+        {"404 alone",
+         {{"[24690,17738]", {404, REFUSED}},
+          {"[24690]", {200, R"([{"category":"inventory_type","id":24690,"name":"Hurricane"}])"}},
+          {"[17738]", {404, REFUSED}}},
+         {},
+         "17738"},
+        {"500", {{"", {500, R"({"error":"Internal error"})"}}}, {"[24690,17738]"}, "Machariel"},
+        {"420 given up", {{"", {420, R"({"error":"This software has exceeded the error limit for ESI."})"}}},
+         {"[24690,17738]"}, "Machariel"},
+        {"429 given up", {{"", {429, R"({"error":"Too many requests"})"}}}, {"[24690,17738]"}, "Machariel"},
+        {"time-out", {{"", {0, ""}}}, {"[24690,17738]"}, "Machariel"},
+    };
+    for (const Case& c : cases) {
+        World w;
+        LookupMemory memory;
+        w.http.answer(STATS, R"({"recentShips":[{"shipTypeID":24690,"appearances":4},)"
+                             R"({"shipTypeID":17738,"appearances":1}],"info":{"corporationID":98000001}})");
+        const std::map<std::string, Answer>* answers = &c.first;
+        w.http.on_send([&](const HttpRequest& r) {
+            if (r.url != NAMES) return;
+            auto it = answers->find(r.body);
+            const Answer& a = it != answers->end() ? it->second : answers->at("");
+            if (a.status == 0) w.http.fail(NAMES, HttpError::Kind::Request, "timeout");
+            else w.http.answer(NAMES, a.body, a.status);
+        });
+        EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+        const std::size_t first_requests = w.http.sent().size();
+
+        const std::map<std::string, Answer> later{{"", {200, BOTH}}};
+        answers = &later;
+        w.pilot->write()->syncd = false;
+        EXPECT_TRUE(refresh_pilot(w.http, EP, w.pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory));
+        std::vector<std::string> asked;
+        const auto sent = w.http.sent();
+        for (std::size_t i = first_requests; i < sent.size(); ++i)
+            if (sent[i].url == NAMES) asked.push_back(sent[i].body);
+        EXPECT_EQ(asked, c.asked_later) << c.what;
+        const auto ships = w.now().ships_90_days;
+        ASSERT_TRUE(ships) << c.what;
+        EXPECT_EQ(ships->at(0).name, "Hurricane") << c.what;
+        EXPECT_EQ(ships->at(1).name, c.later_name) << c.what;
+    }
 }
 
 }  // namespace

@@ -4,34 +4,9 @@
 #include <map>
 #include <utility>
 
+#include "core/lookup/split_on_404.hpp"
+
 namespace vigilor {
-namespace {
-
-// ESI's word that some id of the request is not a character ("Ensure all IDs are valid").
-bool not_all_characters(const ApiError& error) { return error.status == 404; }
-
-void ask_batch(HttpClient& http, const Endpoints& ep, std::vector<uint64_t> ids, int& refusals_left,
-               NotCharacters* not_characters, std::vector<AffiliationEntry>& out) {
-    if (ids.empty() || refusals_left <= 0) return;
-    auto answer = fetch_affiliations(http, ep, ids);
-    if (answer) {
-        for (auto& entry : *answer) out.push_back(entry);
-        return;
-    }
-    if (!not_all_characters(answer.error())) return;
-    --refusals_left;
-    if (ids.size() == 1) {  // this id is not a character
-        if (not_characters) not_characters->mark(ids.front());
-        return;
-    }
-    const auto middle = ids.begin() + static_cast<std::ptrdiff_t>(ids.size() / 2);
-    std::vector<uint64_t> second(middle, ids.end());
-    ids.erase(middle, ids.end());
-    ask_batch(http, ep, std::move(ids), refusals_left, not_characters, out);
-    ask_batch(http, ep, std::move(second), refusals_left, not_characters, out);
-}
-
-}  // namespace
 
 bool apply_affiliation(Pilot& pilot, uint64_t corporation_id, uint64_t alliance_id) {
     bool changed = false;
@@ -60,16 +35,12 @@ std::vector<AffiliationEntry> ask_affiliations(HttpClient& http, const Endpoints
                                                const std::vector<uint64_t>& character_ids,
                                                NotCharacters* not_characters) {
     const std::vector<uint64_t> ids = not_characters ? not_characters->without_known(character_ids) : character_ids;
-    std::vector<AffiliationEntry> out;
-    int refusals_left = AFFILIATION_REFUSALS;
-    for (std::size_t start = 0; start < ids.size(); start += AFFILIATIONS_PER_REQUEST) {
-        const std::size_t end = std::min(ids.size(), start + AFFILIATIONS_PER_REQUEST);
-        ask_batch(http, ep,
-                  std::vector<uint64_t>(ids.begin() + static_cast<std::ptrdiff_t>(start),
-                                        ids.begin() + static_cast<std::ptrdiff_t>(end)),
-                  refusals_left, not_characters, out);
-    }
-    return out;
+    return ask_split_on_404<AffiliationEntry>(
+        ids, AFFILIATIONS_PER_REQUEST, AFFILIATION_REFUSALS,
+        [&](const std::vector<uint64_t>& batch) { return fetch_affiliations(http, ep, batch); },
+        [not_characters](uint64_t id) {  // ESI's word that this id is not a character
+            if (not_characters) not_characters->mark(id);
+        });
 }
 
 void learn_affiliations(const LookupServices& services, const std::vector<PilotHandle>& ready,

@@ -134,8 +134,6 @@ inline constexpr std::size_t RECENT_SHIPS_KEPT = 5;
 
 // ESI takes at most this many character ids per affiliation request.
 inline constexpr std::size_t AFFILIATIONS_PER_REQUEST = 1000;
-// ESI takes at most this many ids per ids-to-names request.
-inline constexpr std::size_t NAMES_OF_IDS_PER_REQUEST = 1000;
 
 // Names to ids. Up to 500 names go in one request; more are sent in order in requests of
 // 500 and the answers merged. Fails only when every request failed. No names: no request

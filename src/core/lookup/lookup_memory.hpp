@@ -7,8 +7,8 @@
 #include "core/lookup/not_characters.hpp"
 #include "core/lookup/refresh_claims.hpp"
 #include "core/lookup/refresh_line.hpp"
+#include "core/lookup/ship_type_questions.hpp"
 #include "core/lookup/statistics_route.hpp"
-#include "core/lookup/unnamed_types.hpp"
 
 namespace vigilor {
 
@@ -16,7 +16,7 @@ struct LookupMemory {
     AffiliationMemory affiliations;     // with the time each was learned
     NotCharacters not_characters;       // ids ESI refused as not characters
     StatisticsRouteMemory statistics;   // which zKillboard address answers (the redirect's target)
-    UnnamedTypes unnamed_types;         // ship types ESI could not name
+    ShipTypeQuestions ship_types;       // ship types being asked for, and those ESI refused
     GroupQuestions groups;              // corporation and alliance names being asked for
     RefreshClaims refreshes;            // pilots with a refresh under way
     FactionNameMemory factions;         // the factions' names, once ESI gave them

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/lookup/universe_names.hpp"
 #include "core/lookup/affiliation.hpp"
 #include "core/lookup/group_names.hpp"
+#include "core/lookup/ship_names.hpp"
 #include "core/lookup/api.hpp"
 #include "core/records/diagnostics.hpp"
 
@@ -87,28 +88,12 @@ bool carries_cyno(const std::vector<KillMail>& losses) {
     return false;
 }
 
-Ship ship_named(HttpClient& http, const Endpoints& ep, Locked<ShipMap>& ships, uint64_t type_id,
-                LookupMemory* memory) {
-    {
-        auto map = ships.read();
-        if (auto it = map->find(type_id); it != map->end()) return Ship{type_id, it->second};
-    }
-    if (memory && memory->unnamed_types.contains(type_id)) return Ship{type_id, std::to_string(type_id)};
-    auto answer = fetch_type_name(http, ep, type_id);
-    if (!answer) {
-        if (memory) memory->unnamed_types.mark(type_id);
-        return Ship{type_id, std::to_string(type_id)};
-    }
-    ships.write()->insert_or_assign(type_id, answer->name);
-    return Ship{type_id, answer->name};
-}
-
 // The ships of the last 90 days are stored with the statistics under their type ids (and
 // the names the pilot already had for them). Names come from the ship map, which the kills
 // step below has just filled for the ships the pilot flew; the types still unnamed are asked
-// of ESI in one ids-to-names request (each type once a run, with `memory`), and their names
-// kept in the map. Short steps, one lock at a time: the ids, the map, the request, the map,
-// the pilot. A type still without a name keeps what the pilot shows for it.
+// of ESI in one ids-to-names request (see name_ship_types), and their names kept in the map.
+// Short steps, one lock at a time: the ids, the map, the request, the map, the pilot. A type
+// still without a name keeps what the pilot shows for it.
 void name_ships_90_days(HttpClient& http, const Endpoints& ep, const PilotHandle& pilot, Locked<ShipMap>& ships,
                         LookupMemory* memory) {
     std::vector<uint64_t> ids;
@@ -125,20 +110,12 @@ void name_ships_90_days(HttpClient& http, const Endpoints& ep, const PilotHandle
             if (auto it = map->find(ids[i]); it != map->end()) names[i] = it->second;
     }
     std::vector<uint64_t> unnamed;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (names[i] || std::find(unnamed.begin(), unnamed.end(), ids[i]) != unnamed.end()) continue;
-        if (!memory || memory->unnamed_types.claim(ids[i])) unnamed.push_back(ids[i]);
-    }
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (!names[i] && std::find(unnamed.begin(), unnamed.end(), ids[i]) == unnamed.end()) unnamed.push_back(ids[i]);
     if (!unnamed.empty()) {
-        // Five at most from one pilot: well within one request.
-        const std::vector<UniverseName> answer = ask_universe_names(http, ep, unnamed);
-        auto map = ships.write();
-        for (const UniverseName& entry : answer) {
-            if (entry.category != "inventory_type" || entry.name.empty()) continue;
-            map->insert_or_assign(entry.id, entry.name);
-            for (size_t i = 0; i < ids.size(); ++i)
-                if (ids[i] == entry.id) names[i] = entry.name;
-        }
+        const std::map<uint64_t, std::string> named = name_ship_types(http, ep, ships, unnamed, memory);
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (auto it = named.find(ids[i]); !names[i] && it != named.end()) names[i] = it->second;
     }
     auto p = pilot->write();
     if (!p->ships_90_days) return;
@@ -268,10 +245,15 @@ void refresh_recent(HttpClient& http, const Endpoints& ep, const PilotHandle& pi
 
     const uint64_t eve_id = pilot->read()->eve_id;
     std::vector<Ship> recent;
+    std::map<uint64_t, Ship> named;  // each type looked up once a refresh
     for (const auto& mail : kills)
-        for (const auto& attacker : mail.attackers)
-            if (attacker.character_id == eve_id && attacker.ship_type_id)
-                recent.push_back(ship_named(http, ep, *ships, *attacker.ship_type_id, memory));
+        for (const auto& attacker : mail.attackers) {
+            if (attacker.character_id != eve_id || !attacker.ship_type_id) continue;
+            const uint64_t type = *attacker.ship_type_id;
+            auto it = named.find(type);
+            if (it == named.end()) it = named.emplace(type, ship_named(http, ep, *ships, type, memory)).first;
+            recent.push_back(it->second);
+        }
     assign_in_place(pilot->write()->recent_ships, recent);
     name_ships_90_days(http, ep, pilot, *ships, memory);
     pilots_changed->store(true);

@@ -28,7 +28,8 @@ bool refresh_due(bool syncd, Timestamp last_sync, Timestamp now);
 // `killmails` (when given), else from ESI, and those fetched are kept in `killmails`.
 // With `memory`: the statistics route it learned is used, ESI's affiliation learned within
 // AFFILIATION_KEPT wins over the statistics' corporation and alliance, names are asked once
-// per id at a time, and ship types ESI could not name are not asked again.
+// per id at a time, ship types too (a refresh waits for another's answer about the same
+// type), and a ship type ESI refused on its own (404) is not asked again in the run.
 bool refresh_pilot(HttpClient& http, const Endpoints& endpoints, const PilotHandle& pilot,
                    const SharedCorporationMap& corporations, const SharedAllianceMap& alliances,
                    const SharedShipMap& ships, const ChangedFlag& pilots_changed,

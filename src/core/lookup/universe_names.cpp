@@ -5,30 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/lookup/json_read.hpp"
+#include "core/lookup/split_on_404.hpp"
 
 namespace vigilor {
 namespace {
-
-// ESI's 404 alone says that some id does not resolve; any other refusal is a failed request.
-bool refused(const ApiError& error) { return error.status == 404; }
-
-void ask_batch(HttpClient& http, const Endpoints& ep, std::vector<uint64_t> ids, int& refusals_left,
-               std::vector<UniverseName>& out) {
-    if (ids.empty() || refusals_left <= 0) return;
-    auto answer = fetch_universe_names(http, ep, ids);
-    if (answer) {
-        out.insert(out.end(), std::make_move_iterator(answer->begin()), std::make_move_iterator(answer->end()));
-        return;
-    }
-    if (!refused(answer.error())) return;
-    --refusals_left;
-    if (ids.size() == 1) return;  // this id does not resolve
-    const auto middle = ids.begin() + static_cast<std::ptrdiff_t>(ids.size() / 2);
-    std::vector<uint64_t> second(middle, ids.end());
-    ids.erase(middle, ids.end());
-    ask_batch(http, ep, std::move(ids), refusals_left, out);
-    ask_batch(http, ep, std::move(second), refusals_left, out);
-}
 
 bool known(const Locked<CorporationMap>& corporations, const Locked<AllianceMap>& alliances, Group group,
            uint64_t id) {
@@ -88,17 +68,14 @@ Result<std::vector<UniverseName>, ApiError> fetch_universe_names(HttpClient& htt
     return std::move(names).value();
 }
 
-std::vector<UniverseName> ask_universe_names(HttpClient& http, const Endpoints& ep, const std::vector<uint64_t>& ids) {
-    std::vector<UniverseName> out;
-    int refusals_left = NAMES_REFUSALS;
-    for (std::size_t start = 0; start < ids.size(); start += IDS_PER_NAMES_REQUEST) {
-        const std::size_t end = std::min(ids.size(), start + IDS_PER_NAMES_REQUEST);
-        ask_batch(http, ep,
-                  std::vector<uint64_t>(ids.begin() + static_cast<std::ptrdiff_t>(start),
-                                        ids.begin() + static_cast<std::ptrdiff_t>(end)),
-                  refusals_left, out);
-    }
-    return out;
+std::vector<UniverseName> ask_universe_names(HttpClient& http, const Endpoints& ep, const std::vector<uint64_t>& ids,
+                                             const std::function<void(uint64_t)>& refused_alone) {
+    return ask_split_on_404<UniverseName>(
+        ids, IDS_PER_NAMES_REQUEST, NAMES_REFUSALS,
+        [&](const std::vector<uint64_t>& batch) { return fetch_universe_names(http, ep, batch); },
+        [&](uint64_t id) {
+            if (refused_alone) refused_alone(id);
+        });
 }
 
 std::vector<std::pair<Group, uint64_t>> name_groups_at_once(HttpClient& http, const Endpoints& ep,

@@ -4,6 +4,7 @@
 // record (which alone carries the ticker) has been asked for.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -38,10 +39,12 @@ Result<std::vector<UniverseName>, std::string> parse_universe_names(std::string_
 Result<std::vector<UniverseName>, ApiError> fetch_universe_names(HttpClient& http, const Endpoints& ep,
                                                                  const std::vector<uint64_t>& ids);
 
-// The names of these ids, IDS_PER_NAMES_REQUEST a request. A refused request is split in
-// halves until the ids ESI refuses stand alone; those, and the ids of requests that failed
-// otherwise, have no entry in the answer.
-std::vector<UniverseName> ask_universe_names(HttpClient& http, const Endpoints& ep, const std::vector<uint64_t>& ids);
+// The names of these ids, IDS_PER_NAMES_REQUEST a request. A refused request (404) is split
+// in halves until the ids ESI refuses stand alone; those, and the ids of requests that failed
+// otherwise, have no entry in the answer. `refused_alone`, when given, hears of each id ESI
+// refused on its own.
+std::vector<UniverseName> ask_universe_names(HttpClient& http, const Endpoints& ep, const std::vector<uint64_t>& ids,
+                                             const std::function<void(uint64_t)>& refused_alone = {});
 
 // A paste's groups whose names its pilots lack, with those pilots.
 using PilotsByGroup = std::map<std::pair<Group, uint64_t>, std::vector<PilotHandle>>;
