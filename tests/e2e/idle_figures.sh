@@ -4,7 +4,8 @@
 # standings; BOARD of them are pasted, then after the paste has settled nothing arrives and the
 # program's user + system time (/proc/PID/stat) is read over SECONDS. Runs under Xvfb in its
 # own network namespace (the pilots are fresh, so nothing is looked up).
-# SETTLE (seconds, 10 unless given) is the wait after the paste before the measurement.
+# SETTLE (seconds, 60 unless given) is the wait after the paste before the measurement: for a
+# minute after a paste the Seen texts change every second, so the window draws every second.
 # With CALLGRIND=OUT the program runs under valgrind's callgrind with instrumentation off until
 # the paste has settled, then on for SECONDS: OUT receives the profile of the idle frames.
 # Usage: idle_figures.sh VIGILOR [BOARD] [SECONDS] [STORE]   (a Release build)
@@ -56,7 +57,7 @@ sleep 0.3
 xdotool mousemove --window "$wid" 500 150; sleep 0.2
 xdotool keydown ctrl; sleep 0.1; xdotool key v; sleep 0.1; xdotool keyup ctrl
 xdotool mousemove 1270 710  # off the window: no hover, no events
-sleep "${SETTLE:-10}"  # the paste, the lookups' attempts and the first frames after them (longer under valgrind)
+sleep "${SETTLE:-60}"  # the paste, the lookups' attempts and the first frames after them (longer under valgrind)
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 [ -n "${CALLGRIND:-}" ] && callgrind_control -i on "$pid" >/dev/null
