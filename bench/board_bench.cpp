@@ -1,11 +1,12 @@
 // The frame's core steps on a 2,000-pilot board over a 100,000-pilot store, a tenth of whose
 // pilots belong to corporations with standings: standings propagation, then the rebuild and
-// sort of the rows.
+// sort of the rows; and prepare_frame as a whole, in an idle frame and in one that took a change.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "core/board/board.hpp"
+#include "core/board/frame.hpp"
 
 namespace vigilor {
 namespace {
@@ -51,6 +52,21 @@ void BM_Frame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Frame)->ArgName("sort_key")->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The frame's values as the program works them out: with argument 0 nothing changed since the
+// last frame (an idle window), with 1 a pilot changed (the flag the lookups set).
+void BM_PrepareFrame(benchmark::State& state) {
+    const bool changing = state.range(0) != 0;
+    ThreatBoard board = make_board();
+    const LookupServices services{nullptr, std::make_shared<DropJobs>(), {}};
+    prepare_frame(board, services);
+    for (auto _ : state) {
+        if (changing) board.pilots_changed->store(true);
+        prepare_frame(board, services);
+        benchmark::DoNotOptimize(board.table_rows.data());
+    }
+}
+BENCHMARK(BM_PrepareFrame)->ArgName("changing")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_Propagation(benchmark::State& state) {
     ThreatBoard board = make_board();

@@ -1,5 +1,6 @@
-// CPU time of one whole frame without a window or GPU: standings propagation over the
-// store, the row rebuild and sort, the toolbar and the table, and ImGui's Render. A tenth of
+// CPU time of one whole frame without a window or GPU: the frame's values (standings
+// propagation, the row rebuild and sort, the strip, the table's rows; only after a change), the
+// table's survey, the toolbar and the table, and ImGui's Render. A tenth of
 // the 2,000-pilot board carries zKillboard's labels and a tenth arrived with the last paste.
 // And the longest frame while the 100,000-pilot store is saved now and then, the save
 // written on the frame thread (as it once was) or handed to the background.
@@ -15,6 +16,7 @@
 
 #include "core/board/autosave.hpp"
 #include "core/board/board.hpp"
+#include "core/board/frame.hpp"
 #include "core/store/store_files.hpp"
 #include "gui/table.hpp"
 #include "gui/view.hpp"
@@ -101,13 +103,17 @@ ImGuiIO& start_headless_context() {
     return io;
 }
 
+// With argument 1 every frame takes a change, as while the lookups write pilots; with 0 nothing
+// changes, as in an idle window.
 void BM_Frame(benchmark::State& state) {
+    const bool changing = state.range(0) != 0;
     ImGuiIO& io = start_headless_context();
     Scene scene;
     ThreatBoard& board = scene.board;
+    const LookupServices services;
     for (auto _ : state) {
-        propagate_standings(board);
-        rebuild_display_list(board);
+        if (changing) board.pilots_changed->store(true);
+        prepare_frame(board, services);
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(io.DisplaySize);
@@ -122,12 +128,12 @@ void BM_Frame(benchmark::State& state) {
     state.counters["hidden"] = static_cast<double>(board.hidden_count);
     ImGui::DestroyContext();
 }
-BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->ArgName("changing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One frame as the program draws it, without the window.
 void draw_frame(ThreatBoard& board, const ViewContext& view, const ImGuiIO& io) {
-    propagate_standings(board);
-    rebuild_display_list(board);
+    static const LookupServices services;
+    prepare_frame(board, services);
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
@@ -187,7 +193,7 @@ BENCHMARK(BM_FrameWhileSaving)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark:
 void BM_TableOnly(benchmark::State& state) {
     start_headless_context();
     Scene scene;
-    rebuild_display_list(scene.board);
+    prepare_frame(scene.board, LookupServices{});
     for (auto _ : state) {
         ImGui::NewFrame();
         ImGui::Begin("main");

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "core/board/autosave.hpp"
+#include "core/board/frame.hpp"
 #include "core/lookup/refresh_claims.hpp"
 #include "core/paste/clipboard_text.hpp"
 #include "palette.hpp"
@@ -100,7 +101,6 @@ void alert_when_due(ThreatBoard& board, const ViewContext& view, const LookupSer
 }
 
 void board_update(ThreatBoard& board, const ViewContext& view, const LookupServices& services) {
-    propagate_standings(board);
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     board.content_size = std::pair{display.x / view.scale, display.y / view.scale};  // in points
     ImGui::StyleColorsDark();
@@ -110,11 +110,8 @@ void board_update(ThreatBoard& board, const ViewContext& view, const LookupServi
         for (const std::string& text : view.clipboard_texts())
             handle_paste(board, unify_line_breaks(text), services, PasteSource::Clipboard);
     alert_when_due(board, view, services);
-    rebuild_display_list(board);
-    take_faction_names(board, services);
-    board.statistics_waiting =
-        services.memory ? waiting_for_statistics(board.display_list, services.memory->refreshes, Timestamp::now()) : 0;
-    const TableSurvey survey = survey_table(board, view);  // counts the hidden rows the toolbar shows
+    prepare_frame(board, services);  // what changed since the last frame is worked out again
+    const TableSurvey survey = survey_table(board, view);
     float top = toolbar_panel(board, view, display);
     top += strip_panel(board, view, display, top);
     table_panel(board, view, survey, display, top);

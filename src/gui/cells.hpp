@@ -38,7 +38,6 @@ std::optional<StandingChoice> standings_context_menu(const ViewContext& view, St
 
 // The width of each cell's content, by column, for the fitting of the columns; and the
 // Pilot cell's width with its label marks collapsed into one.
-using ColumnWidths = std::array<float, 11>;
 struct RowLayout {
     bool use_ticker_names = true;
     bool column_state = true;

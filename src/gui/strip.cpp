@@ -42,7 +42,7 @@ void group_menu(ThreatBoard& board, const ViewContext& view, const StripGroup& g
     const StandingKind kind = alliance ? StandingKind::Alliance : StandingKind::Corporation;
     const Pilot pilot = group.member->snapshot();
     if (auto choice = standings_context_menu(view, kind, pilot, read_standings(pilot)))
-        apply_choice(board.standings, *group.member->write(), *choice);
+        choose_standing(board, *group.member->write(), *choice);
 }
 
 // One clickable entry of the strip: a click shows only its pilots, a second click everyone.
@@ -52,10 +52,7 @@ void strip_entry(ThreatBoard& board, const ViewContext& view, const StripGroup& 
     const bool clicked = ImGui::Selectable(text.c_str(), selected, 0, ImVec2(widgets::text_width(text), 0.0f));
     ImGui::PopStyleColor();
     widgets::record(view, (group.key.kind == StripKind::Militia ? "militia:" : "strip:") + group.label);
-    if (clicked) {
-        click_group(board.strip_filter, group.key);
-        board.pilots_changed->store(true);
-    }
+    if (clicked) click_strip_group(board, group.key);
 }
 
 }  // namespace
@@ -63,16 +60,7 @@ void strip_entry(ThreatBoard& board, const ViewContext& view, const StripGroup& 
 float strip_height() { return ImGui::GetFrameHeight(); }
 
 void draw_strip(ThreatBoard& board, const ViewContext& view) {
-    const Configuration& cfg = board.configuration;
-    const LocalStrip strip = build_local_strip(board.display_list, board.standings, cfg.use_ticker_names,
-                                               cfg.show_ignored, board.faction_names);
-    // A group shown alone that has left the table shows everyone again.
-    if (board.strip_filter) {
-        bool present = false;
-        for (const StripGroup& g : strip.groups) present |= g.key == *board.strip_filter;
-        for (const StripGroup& m : strip.militias) present |= m.key == *board.strip_filter;
-        if (!present) board.strip_filter.reset();
-    }
+    const LocalStrip& strip = board.strip;  // worked out by prepare_frame
 
     const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::SetCursorPos(ImVec2(style.ItemSpacing.x, (strip_height() - ImGui::GetTextLineHeight()) / 2.0f));

@@ -5,6 +5,8 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/view/table_model.hpp"
@@ -87,25 +89,36 @@ void empty_table_help_lines(const ViewContext& view) {
 
 TableSurvey survey_table(ThreatBoard& board, const ViewContext& view) {
     const Configuration& cfg = board.configuration;
-    settle_strip_filter(board);
     TableSurvey survey{Timestamp::now(), {}, {}, 0};
-    survey.drawn.reserve(board.display_list.size());
-    uint64_t hidden = 0;
-    for (const PilotHandle& handle : board.display_list) {
-        auto pilot = handle->read();
-        const RowValues values = row_values(*pilot);
-        if (values.ignored && !cfg.show_ignored) {  // counted over the whole table
-            ++hidden;
-            continue;
+    survey.drawn.reserve(board.table_rows.size());
+    for (const PilotHandle& handle : board.table_rows) survey.drawn.push_back(&handle);
+    ColumnMeasures& kept = board.column_measures;
+    const TextScale scale{view.scale, view.fonts.regular ? view.fonts.regular->FontSize : 0.0f};
+    const MeasureDue due = measure_due(kept, board.generation, scale, survey.now);
+    if (due == MeasureDue::All) {
+        kept = ColumnMeasures{{}, 0, board.generation, scale, Timestamp{UINT64_MAX, 0}};
+        for (const PilotHandle& handle : board.table_rows) {
+            auto pilot = handle->read();
+            const RowLayout layout{cfg.use_ticker_names, cfg.column_state, has_arrived(board.arrivals, handle),
+                                   survey.now, board.faction_names};
+            measure_row(*pilot, row_values(*pilot), layout, view, kept.widest, kept.widest_collapsed_pilot);
+            kept.seen_until = std::min(kept.seen_until, seen_text_until(*pilot, survey.now));
         }
-        if (board.strip_filter && !in_group(*pilot, *board.strip_filter)) continue;  // another group's
-        survey.drawn.push_back(&handle);
-        const RowLayout layout{cfg.use_ticker_names, cfg.column_state, has_arrived(board.arrivals, handle), survey.now,
-                               board.faction_names};
-        measure_row(*pilot, values, layout, view, survey.widest, survey.widest_collapsed_pilot);
+    } else if (due == MeasureDue::Seen) {
+        float& seen = kept.widest[static_cast<size_t>(Column::Seen)];
+        seen = 0;
+        kept.seen_until = Timestamp{UINT64_MAX, 0};
+        std::string previous;
+        for (const PilotHandle& handle : board.table_rows) {
+            auto pilot = handle->read();
+            std::string text = seen_text(*pilot, survey.now);
+            if (text != previous) seen = std::max(seen, widgets::text_width(text));  // neighbours often read alike
+            previous = std::move(text);
+            kept.seen_until = std::min(kept.seen_until, seen_text_until(*pilot, survey.now));
+        }
     }
-    board.hidden_count = hidden;
-    board.shown_count = survey.drawn.size();
+    survey.widest = kept.widest;
+    survey.widest_collapsed_pilot = kept.widest_collapsed_pilot;
     return survey;
 }
 
@@ -166,7 +179,7 @@ void draw_table(ThreatBoard& board, const ViewContext& view, const TableSurvey& 
                     draw_cell(columns[c].id, row);
                 }
                 ImGui::PopID();
-                if (row.choice) apply_choice(board.standings, *pilot, *row.choice);
+                if (row.choice) choose_standing(board, *pilot, *row.choice);
             }
         }
         const ImRect outer = ImGui::GetCurrentTable()->OuterRect;

@@ -12,13 +12,14 @@ namespace vigilor {
 // Who the table draws this frame and how wide each column's content is.
 struct TableSurvey {
     Timestamp now;
-    std::vector<const PilotHandle*> drawn;  // rows of display_list, which must not change until drawn
+    std::vector<const PilotHandle*> drawn;  // board.table_rows, which must not change until drawn
     ColumnWidths widest{};
     float widest_collapsed_pilot = 0;  // the Pilot column with every row's label marks as one
 };
 
-// Settles the strip's filter, surveys display_list and stores the number of rows it hides as
-// ignored in board.hidden_count and the number it draws in board.shown_count.
+// The rows prepare_frame chose and the widths of their contents: measured again only when
+// the rows or the scale changed, or (the Seen column alone) when a Seen text changed with the
+// clock; otherwise as kept in board.column_measures.
 TableSurvey survey_table(ThreatBoard& board, const ViewContext& view);
 // The pilot table inside the central panel, from this frame's survey.
 void draw_table(ThreatBoard& board, const ViewContext& view, const TableSurvey& survey);

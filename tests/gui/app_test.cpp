@@ -63,7 +63,6 @@ TEST_F(BoardFrame, PastedLocalListFillsTheRowsAndStartsOneLookup) {
     EXPECT_EQ(board.display_list[0]->read()->name, "Alpha One");
     EXPECT_EQ(board.store.size(), 2u);
     EXPECT_EQ(jobs->jobs.size(), 1u);
-    EXPECT_TRUE(*board.pilots_changed);
 }
 
 TEST_F(BoardFrame, RejectedPasteChangesNothing) {

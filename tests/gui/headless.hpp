@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/board/board.hpp"
+#include "core/board/frame.hpp"
 #include "gui/table.hpp"
 #include "gui/view.hpp"
 
@@ -41,11 +42,13 @@ public:
     Headless(const Headless&) = delete;
     Headless& operator=(const Headless&) = delete;
 
-    // One frame as the window draws it: the table's survey, toolbar on top, the strip below it
-    // when `with_strip` (and the board shows it), the table below, About when open.
+    // One frame as the window draws it: the frame's values, the table's survey, toolbar on
+    // top, the strip below it when `with_strip` (and the board shows it), the table below,
+    // About when open.
     void frame(ThreatBoard& board) {
         rects.clear();
         ImGui::NewFrame();
+        prepare_frame(board, services);
         const TableSurvey survey = survey_table(board, view);
         const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove;
         ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -92,6 +95,7 @@ public:
     }
 
     ViewContext view;
+    LookupServices services;  // no jobs; its memory holds the refreshes under way
     std::map<std::string, std::pair<ImVec2, ImVec2>> rects;
     std::vector<std::string> opened;
     std::vector<bool> levels;

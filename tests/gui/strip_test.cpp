@@ -43,13 +43,10 @@ struct StripTest : ::testing::Test {
         auto h = make_handle(std::move(p));
         board.store[name] = h;
         board.board[name] = h;
+        board.pilots_changed->store(true);
         return h;
     }
-    void next_frame() {
-        propagate_standings(board);
-        rebuild_display_list(board);
-        ui.frame(board);
-    }
+    void next_frame() { ui.frame(board); }
     bool row_drawn(const std::string& name) const { return ui.rects.count("name:" + name) != 0; }
 
     ThreatBoard board;
@@ -206,9 +203,12 @@ TEST_F(StripTest, MilitiasFollowTheGroupsAndAClickShowsOneAlone) {
 }
 
 TEST_F(StripTest, AFullLineEndsInMoreAndWaitingPilotsAreCounted) {
-    for (uint64_t c = 10; c < 90; ++c) add("Solo " + std::to_string(c), 98100000 + c, 0);
-    board.statistics_waiting = 12;
+    for (uint64_t c = 10; c < 90; ++c) {
+        const PilotHandle solo = add("Solo " + std::to_string(c), 98100000 + c, 0);
+        if (c < 22) ui.services.memory->refreshes.claim(solo);  // a refresh under way, not synchronised yet
+    }
     next_frame();
+    EXPECT_EQ(board.statistics_waiting, 12u);
     EXPECT_TRUE(ui.rects.count("strip:more"));
     EXPECT_TRUE(ui.rects.count("strip:waiting"));
     EXPECT_EQ(waiting_text(12), "\u2026 12 waiting for statistics");

@@ -5,6 +5,7 @@
 
 #include "core/board/board.hpp"
 #include "core/view/cells.hpp"
+#include "gui/widgets.hpp"
 #include "headless.hpp"
 
 namespace vigilor {
@@ -19,6 +20,7 @@ PilotHandle add(ThreatBoard& board, const std::string& name, uint8_t danger, uin
     auto h = make_handle(std::move(p));
     board.store[name] = h;
     board.board[name] = h;
+    board.pilots_changed->store(true);
     return h;
 }
 
@@ -35,11 +37,7 @@ struct TableTest : ::testing::Test {
         bob = add(board, "Bob", 95);
         cleo = add(board, "Cleo", 55);
     }
-    void next_frame() {
-        propagate_standings(board);
-        rebuild_display_list(board);
-        ui.frame(board);
-    }
+    void next_frame() { ui.frame(board); }
     ThreatBoard board;
     testing::Headless ui;
     PilotHandle alice, bob, cleo;
@@ -96,6 +94,7 @@ TEST_F(TableTest, ToolbarShowsTheHiddenCountOfTheFrameItDrawsIn) {
     next_frame();
     EXPECT_TRUE(ui.rects.count("count:\u2716  0 ignored"));
     bob->write()->standing = std::vector<StandingEntry>{{StandingKind::Personal, StandingLevel::None, Visibility::Ignored}};
+    board.pilots_changed->store(true);  // as every writer of a pilot does
     next_frame();
     EXPECT_FALSE(ui.rects.count("name:Bob"));
     EXPECT_TRUE(ui.rects.count("count:\u2716  1 ignored"));
@@ -142,11 +141,30 @@ TEST_F(TableTest, WiderContentWidensItsColumnAndNothingOverlaps) {
     next_frame();
     const float alliance_x = ui.rects.at("header:Alliance").first.x;
     bob->write()->corp_ticker = std::string(60, 'W');
+    board.pilots_changed->store(true);
     next_frame();
     next_frame();
     const auto& corp = ui.rects.at("corp:Bob");
     EXPECT_GT(ui.rects.at("header:Alliance").first.x, alliance_x);
     EXPECT_LE(corp.second.x, ui.rects.at("header:Alliance").first.x);
+}
+
+// The clock alone changes the Seen texts: the column is measured again as they change, with no
+// other change on the board.
+TEST_F(TableTest, SeenColumnIsMeasuredAgainAsTheClockMoves) {
+    static Timestamp clock;
+    clock = Timestamp{1700000000, 0};
+    set_wall_clock([] { return clock; });
+    for (const PilotHandle& h : {alice, bob, cleo}) h->write()->last_seen = Timestamp{1700000000, 5};
+    board.pilots_changed->store(true);
+    next_frame();
+    for (const uint64_t later : {0, 9, 59, 60, 3599, 5 * 3600, 3 * 86400, 20 * 604800}) {
+        clock = Timestamp{1700000000 + later, 5};
+        const float widest = survey_table(board, ui.view).widest[static_cast<size_t>(Column::Seen)];
+        EXPECT_EQ(widest, widgets::text_width(seen_text(*alice->read(), clock))) << later;
+        next_frame();
+    }
+    set_wall_clock(nullptr);
 }
 
 TEST_F(TableTest, EmptyBoardDrawsTheHeaderAlone) {
@@ -215,6 +233,7 @@ TEST_F(TableTest, LabelMarksCollapseWhereSpaceIsShort) {
 
     board.configuration.use_ticker_names = false;  // a corporation name wider than the window
     bob->write()->corp_name = std::string(400, 'W');
+    board.pilots_changed->store(true);
     next_frame();
     next_frame();
     EXPECT_FALSE(ui.rects.count("label:Alice:0"));

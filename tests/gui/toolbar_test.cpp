@@ -23,10 +23,7 @@ struct ToolbarTest : ::testing::Test {
         board.pilots_changed->store(true);
         next_frame();
     }
-    void next_frame() {
-        rebuild_display_list(board);
-        ui.frame(board);
-    }
+    void next_frame() { ui.frame(board); }
     ThreatBoard board;
     testing::Headless ui;
 };

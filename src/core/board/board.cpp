@@ -120,6 +120,7 @@ bool handle_paste(ThreatBoard& board, std::string_view text, const LookupService
     auto recognised = recognise_paste(text, board.store, board.store_index, source);
     if (!recognised) return false;
     board.board = std::move(*recognised);
+    board.pilots_changed->store(true);
     board.strip_filter.reset();  // the newcomers of every group are shown
     note_paste(board.arrivals, board.board);
     board.pending_alert = alert_after_paste(std::move(board.pending_alert), board.arrivals, board.board,
@@ -140,26 +141,17 @@ bool handle_paste(ThreatBoard& board, std::string_view text, const LookupService
 }
 
 void rebuild_display_list(ThreatBoard& board) {
-    const bool arrivals_first = board.configuration.arrivals_first;
-    if (!board.pilots_changed->load() && arrivals_first == board.arrivals_first_shown) return;
     board.display_list.clear();
     board.display_list.reserve(board.board.size());
     for (const auto& entry : board.board) board.display_list.push_back(entry.second);
     sort_pilots(board.display_list, board.sort_key, board.sort_direction);
-    if (arrivals_first) put_arrivals_first(board.display_list, board.arrivals);
-    board.arrivals_first_shown = arrivals_first;
-}
-
-void settle_strip_filter(ThreatBoard& board) {
-    if (!board.strip_filter) return;
-    if (!board.configuration.show_local_strip || board.display_list.empty()) return board.strip_filter.reset();
-    for (const PilotHandle& pilot : board.display_list)
-        if (in_group(*pilot->read(), *board.strip_filter)) return;
-    board.strip_filter.reset();
+    if (board.configuration.arrivals_first) put_arrivals_first(board.display_list, board.arrivals);
 }
 
 void take_faction_names(ThreatBoard& board, const LookupServices& services) {
-    if (board.faction_names.empty() && services.memory) board.faction_names = services.memory->factions.names();
+    if (!board.faction_names.empty() || !services.memory) return;
+    board.faction_names = services.memory->factions.names();
+    if (!board.faction_names.empty()) board.pilots_changed->store(true);
 }
 
 void click_header(ThreatBoard& board, uint8_t key) {
@@ -168,9 +160,20 @@ void click_header(ThreatBoard& board, uint8_t key) {
     board.pilots_changed->store(true);
 }
 
+void click_strip_group(ThreatBoard& board, const StripFilter& group) {
+    click_group(board.strip_filter, group);
+    board.pilots_changed->store(true);
+}
+
+void choose_standing(ThreatBoard& board, Pilot& pilot, const StandingChoice& choice) {
+    apply_choice(board.standings, pilot, choice);
+    board.pilots_changed->store(true);
+}
+
 void clear_board(ThreatBoard& board) {
     board.board.clear();
     forget_comparison(board.arrivals);
+    board.pilots_changed->store(true);
 }
 
 TableCounts table_counts(const ThreatBoard& board) {

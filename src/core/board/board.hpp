@@ -16,7 +16,9 @@
 #include "core/records/caches.hpp"
 #include "core/records/configuration.hpp"
 #include "core/lookup/dispatch.hpp"
+#include "core/view/cells.hpp"
 #include "core/view/local_strip.hpp"
+#include "core/view/table_model.hpp"
 #include "core/view/toolbar_model.hpp"
 #include "core/records/pilot.hpp"
 #include "core/records/result.hpp"
@@ -46,7 +48,14 @@ struct ThreatBoard {
     PilotMap store;
     PilotMap board;
     std::vector<PilotHandle> display_list;
+    // Set by every writer of what a frame shows: the lookups (pilots, from their threads), the
+    // menus (standings), the header and strip clicks, a paste and a clear. Taken once a frame by
+    // take_changes; the settings are compared there instead.
     ChangedFlag pilots_changed = std::make_shared<std::atomic<bool>>(false);
+    // Moves on in every frame that took a change; the values worked out from the board for the
+    // frame (display_list, strip, table_rows, the counts) are those of the latest one.
+    uint64_t generation = 0;
+    std::optional<Configuration> configuration_seen;  // the settings the frame's values follow
     uint8_t sort_key = 0;
     uint8_t sort_direction = 0;
     Standings standings;
@@ -60,7 +69,6 @@ struct ThreatBoard {
     PropagationState propagation;
     StoreIndex store_index;  // follows `store` for recognition
     PasteMemory arrivals;    // who came and went with the latest paste
-    bool arrivals_first_shown = false;  // the arrivals_first setting display_list was built with
     SaveFailures save_failures;  // files whose latest save failed; marked in the toolbar
     AutoSave autosave;           // when the next automatic save is due (autosave.hpp)
     // Writes the files in the background; shared by copies of the board.
@@ -68,9 +76,16 @@ struct ThreatBoard {
     // The strip's group whose pilots alone the table shows; none: everyone. It holds only while
     // the strip shows it (see settle_strip_filter) and a new paste drops it.
     std::optional<StripFilter> strip_filter;
-    // While a filter is on: the table's pilots it shows, counted with hidden_count.
+    // The strip of display_list; empty while it is not shown (switched off or an empty table).
+    LocalStrip strip;
+    // The pilots of display_list the table draws, in its order: those not hidden as ignored,
+    // and while a filter is on, those of its group.
+    std::vector<PilotHandle> table_rows;
+    // The widest content of the table's columns, as the table last measured table_rows.
+    ColumnMeasures column_measures;
+    // While a filter is on: the table's pilots it shows (the size of table_rows).
     std::size_t shown_count = 0;
-    // The table's pilots still waiting for their statistics, counted each frame.
+    // The table's pilots still waiting for their statistics.
     std::size_t statistics_waiting = 0;
     // The factions' names, copied from the lookups once ESI gave them (for the table and the
     // strip, which must not take a further lock while a row's pilot is locked).
@@ -93,20 +108,24 @@ void propagate_standings(ThreatBoard& board);
 bool handle_paste(ThreatBoard& board, std::string_view text, const LookupServices& services,
                   PasteSource source = PasteSource::Command);
 
-// Every frame after the pastes: when pilots_changed is set (or the arrivals_first setting
-// changed), rebuild display_list from the board and sort it; with arrivals_first the arrived
-// pilots come first.
+// Rebuilds display_list from the board and sorts it; with arrivals_first the arrived pilots
+// come first (prepare_frame calls it in a frame that took a change).
 void rebuild_display_list(ThreatBoard& board);
 
-// Drops the strip's filter where it would hide pilots with nothing on screen to say why: the
-// strip is switched off or not shown (an empty table), or no pilot of the table is of its group.
-void settle_strip_filter(ThreatBoard& board);
-
-// Every frame until they are known: the factions' names the lookups learned.
+// Every frame until they are known: the factions' names the lookups learned (a change when
+// they come).
 void take_faction_names(ThreatBoard& board, const LookupServices& services);
 
 // A primary click on a sortable header: flips the direction, takes the key, asks for a re-sort.
 void click_header(ThreatBoard& board, uint8_t key);
+
+// A click on a group of the strip: shows only its pilots, or everyone again when it was the
+// one shown (from the next frame on).
+void click_strip_group(ThreatBoard& board, const StripFilter& group);
+
+// A standing picked in a menu of the table or the strip, applied through `pilot` (write-locked
+// by the caller), shown from the next frame on.
+void choose_standing(ThreatBoard& board, Pilot& pilot, const StandingChoice& choice);
 
 // "➖ Clear": empties the board; the pilots stay in the store, and the board of the latest
 // paste stays remembered for the next paste's arrivals and departures.

@@ -32,27 +32,45 @@ std::string gang_text(uint64_t gang_size, uint8_t gang_ratio) {
     return std::to_string(gang_size) + " (" + std::to_string(alone) + "% alone)";
 }
 
-std::string age_text(uint64_t age) {
-    struct Unit {
-        uint64_t below;
-        uint64_t length;
-        const char* word;
-    };
-    static constexpr std::array<Unit, 5> UNITS = {{
+namespace {
+
+struct AgeUnit {
+    uint64_t below;
+    uint64_t length;
+    const char* word;
+};
+
+const AgeUnit& age_unit(uint64_t age) {
+    static constexpr std::array<AgeUnit, 5> UNITS = {{
         {60, 1, " seconds"},
         {3600, 60, " minutes"},
         {86400, 3600, " hours"},
         {604800, 86400, " days"},
         {UINT64_MAX, 604800, " weeks"},
     }};
-    for (const Unit& u : UNITS)
-        if (age < u.below || u.below == UINT64_MAX) return std::to_string(age / u.length) + u.word + " ago";
-    return {};
+    for (const AgeUnit& u : UNITS)
+        if (age < u.below) return u;
+    return UNITS.back();
+}
+
+}  // namespace
+
+std::string age_text(uint64_t age) {
+    const AgeUnit& unit = age_unit(age);
+    return std::to_string(age / unit.length) + unit.word + " ago";
 }
 
 std::string seen_text(const Pilot& pilot, Timestamp now) {
     const Timestamp seen = pilot.last_seen_old.value_or(pilot.last_seen);
     return age_text(whole_seconds_between(seen, now));
+}
+
+Timestamp seen_text_until(const Pilot& pilot, Timestamp now) {
+    Timestamp seen = pilot.last_seen_old.value_or(pilot.last_seen);
+    const uint64_t age = whole_seconds_between(seen, now);
+    const uint64_t length = age_unit(age).length;
+    seen.secs += (age / length + 1) * length;  // the age's next whole unit
+    return seen;
 }
 
 RowValues row_values(const Pilot& pilot) {

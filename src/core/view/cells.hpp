@@ -48,6 +48,9 @@ std::string age_text(uint64_t age_seconds);
 // The age of the sighting before the latest paste (or the latest one); a sighting after
 // `now` reads as 0 seconds.
 std::string seen_text(const Pilot& pilot, Timestamp now);
+// The first moment after `now` at which seen_text reads otherwise: the next whole unit of the
+// age it shows (a second, a minute, an hour, a day or a week).
+Timestamp seen_text_until(const Pilot& pilot, Timestamp now);
 
 // Values computed once per row, before its cells are drawn.
 struct RowValues {

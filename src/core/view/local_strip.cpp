@@ -87,7 +87,7 @@ LocalStrip build_local_strip(const std::vector<PilotHandle>& pilots, const Stand
             g.key = key;
             g.label = UNKNOWN_GROUP_LABEL;
             g.colour = level_info(StandingLevel::None).colour;
-        } else if (fresh || (!g.member && !is_hidden(*p, show_ignored))) {
+        } else if (fresh) {  // hidden or not, its pilots share the group's names and standing
             g.key = key;
             g.label = alliance ? label_of(p->alliance_ticker, p->alliance_name, use_ticker_names)
                                : label_of(p->corp_ticker, p->corp_name, use_ticker_names);

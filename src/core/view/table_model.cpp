@@ -35,6 +35,11 @@ std::string header_text(const ColumnInfo& column, uint8_t sort_key, uint8_t sort
     return text;
 }
 
+MeasureDue measure_due(const ColumnMeasures& measures, uint64_t generation, TextScale scale, Timestamp now) {
+    if (measures.scale.units == 0 || measures.scale != scale || measures.generation != generation) return MeasureDue::All;
+    return now >= measures.seen_until ? MeasureDue::Seen : MeasureDue::Nothing;
+}
+
 Colour stripe_colour(bool transparent) {
     return {50, 50, 70, static_cast<uint8_t>(transparent ? 50 : 255)};
 }

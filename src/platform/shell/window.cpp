@@ -61,7 +61,11 @@ struct WindowEvents {
     static void enter(GLFWwindow* w, int) { touched(w); }
     static void focus(GLFWwindow* w, int) { touched(w); }
     static void size(GLFWwindow* w, int, int) { touched(w); }
-    static void refresh(GLFWwindow* w) { touched(w); }
+    // The window system lost the window's contents (exposed, uncovered): draw them anew.
+    static void refresh(GLFWwindow* w) {
+        if (auto* self = static_cast<Window*>(glfwGetWindowUserPointer(w))) self->presented_.forget();
+        touched(w);
+    }
     static void content_scale(GLFWwindow* w, float, float) {
         if (auto* self = static_cast<Window*>(glfwGetWindowUserPointer(w))) self->scale_changed_ = true;
         touched(w);
@@ -177,6 +181,7 @@ void Window::follow_content_scale() {
         }
         fonts_ = load_fonts(scale.pixels);
         if (!first) ImGui_ImplOpenGL3_CreateFontsTexture();
+        presented_.forget();  // the texture the draw data refers to is a new one
         if (cursors_) cursors_->follow_scale(scale.pixels);
     }
     io.FontGlobalScale = scale.ui / scale.pixels;  // glyphs of `pixels` pixels per point drawn `ui` units per point
@@ -230,6 +235,11 @@ void Window::draw_frame(const std::function<void()>& frame) {
 
     int width = 0, height = 0;
     glfwGetFramebufferSize(window_, &width, &height);
+    // The same picture is on the screen already (an idle frame): nothing to render.
+    if (presented_.unchanged(*ImGui::GetDrawData(), width, height)) {
+        replay_held_releases();
+        return;
+    }
     glViewport(0, 0, width, height);
     // The compositor expects premultiplied colour in a transparent window.
     const float alpha = clear_.a / 255.0f;
@@ -237,6 +247,7 @@ void Window::draw_frame(const std::function<void()>& frame) {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window_);
+    presented_.presented();
     ++frames_;
     replay_held_releases();
 }

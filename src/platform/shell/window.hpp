@@ -9,6 +9,7 @@
 #include "core/records/colour.hpp"
 #include "core/records/result.hpp"
 #include "platform/shell/fonts.hpp"
+#include "platform/shell/presented_frame.hpp"
 #include "platform/ico.hpp"
 
 struct GLFWwindow;
@@ -64,7 +65,8 @@ public:
     // Asks for the help cursor until the end of the current frame.
     void request_help_cursor() { help_cursor_ = true; }
 
-    // Counts frames drawn; for tests and measurements.
+    // Counts frames rendered (a frame that would draw the picture on the screen again is not);
+    // for tests and measurements.
     unsigned long frames_drawn() const { return frames_; }
 
 private:
@@ -85,6 +87,7 @@ private:
     bool help_cursor_ = false;
     unsigned long frames_ = 0;
     int pending_frames_ = 3;
+    PresentedFrame presented_;  // the picture on the screen
 
     // ImGui 1.86 reads key state once a frame, so a press and its release that arrive
     // between two frames (a fast tap, xdotool) would never be seen. Releases of keys

@@ -47,12 +47,6 @@ bool paste(ThreatBoard& board, std::string_view text, const Services& services) 
     return accepted;
 }
 
-std::vector<std::string> names(const std::vector<PilotHandle>& list) {
-    std::vector<std::string> out;
-    for (const auto& h : list) out.push_back(h->read()->name);
-    return out;
-}
-
 TEST(Board, ClampDimension) {
     const std::vector<std::pair<float, uint16_t>> cases = {
         {1000.7f, 1000}, {300.2f, 300}, {0.9f, 0}, {-5.0f, 0}, {-0.5f, 0}, {70000.0f, 65535},
@@ -185,26 +179,6 @@ TEST(Board, PasteOfSkippedLinksEmptiesTheBoard) {
     EXPECT_EQ(services.jobs->jobs.size(), 2u);
 }
 
-TEST(Board, RowsAreRebuiltOnlyOncePilotsChanged) {
-    ThreatBoard board;
-    for (const char* n : {"carl", "Alice", "bob"}) board.board.emplace(n, make_handle(new_pilot(n)));
-    rebuild_display_list(board);
-    EXPECT_TRUE(board.display_list.empty());
-
-    board.pilots_changed->store(true);
-    rebuild_display_list(board);
-    EXPECT_EQ(names(board.display_list), (std::vector<std::string>{"Alice", "bob", "carl"}));
-
-    board.sort_direction = 1;
-    board.board.erase("bob");
-    rebuild_display_list(board);
-    EXPECT_EQ(names(board.display_list), (std::vector<std::string>{"carl", "Alice"}));
-
-    board.board.clear();
-    rebuild_display_list(board);
-    EXPECT_TRUE(board.display_list.empty());
-}
-
 // A new paste shows its newcomers of every group: the strip's filter of the paste before goes.
 TEST(Board, ANewPasteDropsTheStripFilter) {
     Services services;
@@ -213,35 +187,6 @@ TEST(Board, ANewPasteDropsTheStripFilter) {
     board.strip_filter = StripFilter{StripKind::Corporation, 98000003};
     ASSERT_TRUE(paste(board, "Alice\nBob\nCarl", services));
     EXPECT_FALSE(board.strip_filter);
-}
-
-// The filter holds only while the strip shows it and one of the table's pilots is of its group.
-TEST(Board, TheStripFilterHoldsOnlyWhileTheStripShowsIt) {
-    ThreatBoard board;
-    Pilot carl = new_pilot("Carl");
-    carl.corp_id = 98000003;
-    const PilotHandle handle = make_handle(carl);
-    const StripFilter group{StripKind::Corporation, 98000003};
-    const struct {
-        bool strip_shown;
-        bool in_table;
-        uint64_t corp_id;
-        bool kept;
-    } cases[] = {
-        {true, true, 98000003, true},
-        {false, true, 98000003, false},  // switched off
-        {true, false, 98000003, false},  // an empty table shows no strip
-        {true, true, 98000004, false},   // its group has left the table
-    };
-    for (const auto& c : cases) {
-        board.configuration.show_local_strip = c.strip_shown;
-        board.display_list.clear();
-        if (c.in_table) board.display_list.push_back(handle);
-        handle->write()->corp_id = c.corp_id;
-        board.strip_filter = group;
-        settle_strip_filter(board);
-        EXPECT_EQ(board.strip_filter.has_value(), c.kept) << c.strip_shown << c.in_table << c.corp_id;
-    }
 }
 
 TEST(Board, CorporationStandingReachesPilotsOffTheBoard) {

@@ -38,6 +38,32 @@ TEST(Cells, SeenUsesTheEarlierSightingAndNeverGoesNegative) {
     EXPECT_EQ(seen_text(p, {1000, 0}), "0 seconds ago");
 }
 
+// The text holds until the moment named, and reads otherwise from that moment on.
+TEST(Cells, SeenTextHoldsUntilItsNextUnit) {
+    const struct { uint64_t seen; Timestamp now; uint64_t until; } cases[] = {
+        {1000, {1000, 0}, 1001},          {1000, {1000, 999999999}, 1001}, {1000, {1059, 0}, 1059},
+        {1000, {1059, 500}, 1060},        {1000, {1060, 500}, 1120},       {1000, {1000 + 3599, 7}, 1000 + 3600},
+        {1000, {1000 + 3600, 500}, 1000 + 7200}, {1000, {1000 + 86400 * 2 + 5, 0}, 1000 + 86400 * 3},
+        {1000, {1000 + 604800 * 3 + 1, 0}, 1000 + 604800 * 4},
+        {5000, {1000, 0}, 5001},  // a sighting after now reads 0 seconds until a second after it
+    };
+    for (const auto& c : cases) {
+        Pilot p;
+        p.last_seen = {c.seen, 250};  // a quarter of a microsecond past the whole second
+        const Timestamp until = seen_text_until(p, c.now);
+        EXPECT_EQ(until, (Timestamp{c.until, 250})) << c.seen << " " << c.now.secs;
+        EXPECT_NE(seen_text(p, until), seen_text(p, c.now)) << c.now.secs;
+        const Timestamp just_before = until.nanos > 0 ? Timestamp{until.secs, until.nanos - 1} : Timestamp{until.secs - 1, 999999999};
+        if (just_before >= c.now) {
+            EXPECT_EQ(seen_text(p, just_before), seen_text(p, c.now)) << c.now.secs;
+        }
+    }
+    Pilot p;  // the sighting before the latest paste counts
+    p.last_seen = {9000, 0};
+    p.last_seen_old = Timestamp{1000, 0};
+    EXPECT_EQ(seen_text_until(p, {1100, 0}), (Timestamp{1120, 0}));
+}
+
 TEST(Cells, GangAndEfficiencyTexts) {
     EXPECT_EQ(gang_text(4, 65), "4 (35% alone)");
     EXPECT_EQ(gang_text(0, 0), "0 (100% alone)");

@@ -65,6 +65,21 @@ TEST(TableModel, HeaderClicksFlipTheDirectionWhicheverColumnWasSorted) {
     }
 }
 
+TEST(TableModel, ColumnsAreMeasuredAgainWhenWhatTheyShowChanged) {
+    const TextScale scale{1.5f, 19.5f};
+    const ColumnMeasures kept{{}, 0, 7, scale, Timestamp{2000, 0}};
+    const struct { ColumnMeasures measures; uint64_t generation; TextScale scale; Timestamp now; MeasureDue due; } cases[] = {
+        {kept, 7, scale, {1999, 999999999}, MeasureDue::Nothing},
+        {kept, 7, scale, {2000, 0}, MeasureDue::Seen},           // a Seen text changed with the clock
+        {kept, 8, scale, {1000, 0}, MeasureDue::All},            // the board's values changed
+        {kept, 7, {2.0f, 19.5f}, {1000, 0}, MeasureDue::All},    // other units per point
+        {kept, 7, {1.5f, 26.0f}, {1000, 0}, MeasureDue::All},    // the fonts loaded again
+        {ColumnMeasures{}, 0, {1.0f, 13.0f}, {0, 0}, MeasureDue::All},  // never measured
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(measure_due(c.measures, c.generation, c.scale, c.now), c.due) << c.generation << " " << c.now.secs;
+}
+
 TEST(TableModel, BackgroundAlpha) {
     EXPECT_EQ(stripe_colour(true), (Colour{50, 50, 70, 50}));
     EXPECT_EQ(stripe_colour(false), (Colour{50, 50, 70, 255}));
