@@ -6,7 +6,6 @@
 
 #include "core/board/autosave.hpp"
 #include "core/board/frame.hpp"
-#include "core/lookup/refresh_claims.hpp"
 #include "core/paste/clipboard_text.hpp"
 #include "palette.hpp"
 #include "table.hpp"
