@@ -28,6 +28,9 @@ packages=(
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+# Another install (unattended upgrades, a parallel job) may hold the package manager's lock:
+# apt waits up to five minutes for it to let go instead of failing at once.
+apt_lock=(-o DPkg::Lock::Timeout=300)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -37,8 +40,8 @@ for p in "${packages[@]}"; do
 done
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "installing: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo_cmd[@]}" apt-get "${apt_lock[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get "${apt_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # Writes into $1 a sources.list and a parts folder holding a deb-src entry for every deb entry

@@ -96,7 +96,7 @@ int main() {
     view.request_help_cursor = [&shell] { shell.request_help_cursor(); };
     ClipboardFeed clipboard(Window::wake);
     view.clipboard_texts = [&clipboard] { return clipboard.take(); };
-    DesktopAlerts alerts(services.jobs, theme_sound());
+    DesktopAlerts alerts(theme_sound());
     view.alert = [&alerts, &shell](const AlertMessage& message, bool sound) {
         alerts.send(message, sound);
         shell.request_attention();

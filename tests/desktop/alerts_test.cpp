@@ -5,10 +5,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
+
+#include <glib.h>
 
 #include "platform/desktop/alerts.hpp"
 #include "platform/job_pool.hpp"
@@ -17,6 +21,7 @@ namespace vigilor {
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 class CountingSound : public AlertSound {
 public:
@@ -47,50 +52,102 @@ std::string received() {
     return run("dunstctl history");
 }
 
+// Whether dunst received a notification with `title` within `limit`.
+bool received_within(const std::string& title, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    do {
+        run("dunstctl close-all");
+        if (run("dunstctl history").find(title) != std::string::npos) return true;
+        std::this_thread::sleep_for(20ms);
+    } while (Clock::now() < deadline);
+    return false;
+}
+
+bool plays_within(const CountingSound& sound, int plays, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (sound.plays.load() < plays && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    return sound.plays.load() >= plays;
+}
+
 bool daemon_running() { return run("dunstctl is-paused 2>/dev/null").find("false") != std::string::npos; }
 
-TEST(Alerts, OneNotificationWithTitleAndNamesAndTheSoundWhenAsked) {
-    if (std::getenv("VIGILOR_NO_NOTIFICATIONS")) GTEST_SKIP() << "run without a notification service";
-    ASSERT_TRUE(daemon_running()) << "dunst is not on the session bus";
+class Alerts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("VIGILOR_NO_NOTIFICATIONS")) GTEST_SKIP() << "run without a notification service";
+        ASSERT_TRUE(daemon_running()) << "dunst is not on the session bus";
+    }
+};
+
+TEST_F(Alerts, OneNotificationWithTitleAndNamesAndTheSoundWhenAsked) {
     const std::string before = received();
     auto sound = std::make_shared<CountingSound>();
-    DesktopAlerts alerts(nullptr, sound);  // no job pool: the job runs here
+    DesktopAlerts alerts(sound);
     alerts.send({"2 hostiles arrived", "Alpha One [RDA] 95%\nBravo & <Two> [RED]"}, true);
+    ASSERT_TRUE(received_within("2 hostiles arrived", 5s));
     const std::string after = received();
     EXPECT_EQ(count(after, "\"summary\""), count(before, "\"summary\"") + 1) << after;
-    EXPECT_NE(after.find("2 hostiles arrived"), std::string::npos) << after;
     EXPECT_NE(after.find("Alpha One [RDA] 95%"), std::string::npos) << after;
     EXPECT_NE(after.find("Bravo"), std::string::npos) << after;
     EXPECT_EQ(sound->plays.load(), 1);
 
     alerts.send({"1 hostile arrived", "Charlie Three"}, false);
-    EXPECT_NE(received().find("1 hostile arrived"), std::string::npos);
+    EXPECT_TRUE(received_within("1 hostile arrived", 5s));
     EXPECT_EQ(sound->plays.load(), 1);  // the sound switch off
 }
 
-// Through the job pool, as the program sends it: send() returns at once.
-TEST(Alerts, SentAsABackgroundJob) {
-    if (std::getenv("VIGILOR_NO_NOTIFICATIONS")) GTEST_SKIP() << "run without a notification service";
-    auto pool = std::make_shared<JobPool>(2, std::chrono::milliseconds(100));
+// The lookups' pool of a big Local has every thread blocked on a slow service and a queue
+// behind them: the alert does not wait for any of it.
+TEST_F(Alerts, ComeAtOnceWhileTheJobPoolIsBlocked) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();  // shared with the pool's jobs, which may outlive the test
+    auto pool = std::make_shared<JobPool>(4, std::chrono::milliseconds(100));
+    for (int i = 0; i < 1000; ++i)
+        pool->submit([gate] {
+            std::unique_lock lock(gate->mutex);
+            gate->cv.wait(lock, [&] { return gate->open; });
+        });
+    for (int i = 0; i < 200 && pool->threads() < 4; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(pool->idle_threads(), 0u);
+
     auto sound = std::make_shared<CountingSound>();
-    DesktopAlerts alerts(pool, sound);
+    DesktopAlerts alerts(sound);
     alerts.send({"3 non-blues arrived", "Delta Four\nEcho Five\nFoxtrot Six"}, true);
-    for (int i = 0; i < 50 && sound->plays.load() == 0; ++i) std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(sound->plays.load(), 1);
-    std::string history;
-    for (int i = 0; i < 20 && history.find("3 non-blues arrived") == std::string::npos; ++i) history = received();
-    EXPECT_NE(history.find("3 non-blues arrived"), std::string::npos) << history;
+    EXPECT_TRUE(plays_within(*sound, 1, 1s));
+    EXPECT_TRUE(received_within("3 non-blues arrived", 1s));
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->cv.notify_all();
+}
+
+// The service's signals (NotificationClosed for each one shown) are dispatched on the
+// alerts' thread: none is left waiting on the program's default main context, which the
+// program never runs.
+TEST_F(Alerts, NoSignalsLeftWaitingOnTheDefaultContext) {
+    DesktopAlerts alerts(std::make_shared<CountingSound>());
+    for (int i = 0; i < 20; ++i) alerts.send({"Wave " + std::to_string(i), "Golf Seven"}, false);
+    ASSERT_TRUE(received_within("Wave 19", 10s));
+    run("dunstctl close-all");
+    std::this_thread::sleep_for(500ms);  // the closing signals reach the program
+    EXPECT_FALSE(g_main_context_pending(nullptr));
 }
 
 // run.sh runs this one alone with no session bus at all.
-TEST(Alerts, NoNotificationServiceIsNoError) {
+TEST(AlertsWithoutService, NoNotificationServiceIsNoError) {
     if (!std::getenv("VIGILOR_NO_NOTIFICATIONS")) GTEST_SKIP() << "run with a notification service";
     auto sound = std::make_shared<CountingSound>();
-    DesktopAlerts alerts(nullptr, sound);
-    const auto start = std::chrono::steady_clock::now();
-    alerts.send({"1 hostile arrived", "Alpha One"}, true);
-    alerts.send({"1 hostile arrived", "Bravo Two"}, true);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    {
+        DesktopAlerts alerts(sound);
+        alerts.send({"1 hostile arrived", "Alpha One"}, true);
+        alerts.send({"1 hostile arrived", "Bravo Two"}, true);
+        EXPECT_TRUE(plays_within(*sound, 2, 10s));
+    }
     EXPECT_EQ(sound->plays.load(), 2);
     theme_sound()->play();  // the real player with no sound system: nothing happens
 }

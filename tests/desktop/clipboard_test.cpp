@@ -1,5 +1,5 @@
 // The clipboard watcher against a real X server (run under Xvfb by run.sh): texts set by
-// another client (xclip), repeats, owners that never answer or offer no text, a transfer in
+// another client (xclip), repeats, owners that never answer, offer no text or answer late, a transfer in
 // chunks (INCR), a text over the cap, and the switch turned off.
 #include <gtest/gtest.h>
 
@@ -127,6 +127,23 @@ TEST_F(Watched, OwnersThatNeverAnswerOrOfferNoText) {
     }
     Copy copy("Foxtrot Seven");
     EXPECT_EQ(take_within(3s), Texts{"Foxtrot Seven"});
+}
+
+// An owner that answers only after a newer owner took the clipboard: its late text is never
+// taken, whether the newer owner answers at once or after the late one.
+TEST_F(Watched, ALateAnswerFromAReplacedOwnerIsDropped) {
+    feed_.follow(true);
+    for (const char* newer_delay : {"0", "600"}) {
+        SCOPED_TRACE(newer_delay);
+        Child older({CLIP_OWNER, "late", "Kilo Old", "300"}, true);
+        ASSERT_EQ(older.first_line(), "owned");
+        ASSERT_EQ(older.first_line(), "asked");  // the watcher waits for its answer
+        const std::string text = std::string("Lima New ") + newer_delay;
+        Child newer({CLIP_OWNER, "now", text, newer_delay}, true);
+        ASSERT_EQ(newer.first_line(), "owned");
+        EXPECT_EQ(take_within(3s), Texts{text});
+        EXPECT_EQ(take_within(1s), Texts{});  // the older answer came and went
+    }
 }
 
 // xclip sends anything over about a megabyte in chunks (INCR).

@@ -38,4 +38,4 @@ dbus-run-session -- bash -c '
 rc=$?
 [ "$rc" = 0 ] || { echo "dunst's log:"; cat "$work/dunst.log"; exit "$rc"; }
 VIGILOR_NO_NOTIFICATIONS=1 DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
-  "$tests" --gtest_filter='Alerts.NoNotificationServiceIsNoError'
+  "$tests" --gtest_filter='AlertsWithoutService.*'

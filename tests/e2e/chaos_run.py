@@ -252,11 +252,9 @@ class Run:
         if len(marks) <= kind + 1:
             return
         y = (band[0] + band[1]) // 2
-        self.app.click((marks[kind + 1][0] + marks[kind + 1][1]) // 2, y, button=3)
-        menu = self.app.shot()
-        rect = screen.popup_rect(menu)
-        seps = screen.separators(menu, rect) if rect else []
-        if not rect or len(seps) != 2:
+        self.app.click((marks[kind + 1][0] + marks[kind + 1][1]) // 2, y, button=3, settle=0.1)
+        rect, seps = self.app.popup(2)
+        if not rect:
             sh("xdotool", "key", "Escape")
             self.app.park()
             return
@@ -285,11 +283,20 @@ class Run:
             return
         rect, seps = popup
         y = screen.spread(seps[0], seps[1], 6, index)
-        self.app.click(rect[0] + 18, y, settle=0.3)
+
+        def ticked():  # a ticked box holds the blue tick; an empty one is its dark frame throughout
+            return self.app.shot().any_in(rect[0] + 4, y - 7, rect[0] + 30, y + 7, (66, 150, 250), 20)
+
+        before = ticked()
+        self.app.click(rect[0] + 18, y, settle=0.1)
         at = time.monotonic()
-        shot = self.app.shot()
-        # A ticked box holds the blue tick; an empty one is its dark frame throughout.
-        value = shot.any_in(rect[0] + 4, y - 7, rect[0] + 30, y + 7, (66, 150, 250), 20)
+        # A busy program draws the flipped box some frames later; a click it missed leaves
+        # the box as it was, and that is what is recorded.
+        value = ticked()
+        deadline = time.monotonic() + 3
+        while value == before and time.monotonic() < deadline and self.app.proc.poll() is None:
+            time.sleep(0.1)
+            value = ticked()
         self.app.close_config()
         self.switched.setdefault(SWITCHES[index], []).append((at, value))
         self.counts["switches"] += 1

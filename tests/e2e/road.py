@@ -186,24 +186,22 @@ def main():
     marks = app.marks(shot, heads, band)
     if len(marks) != 5:  # sync, personal, corporation, alliance, arrived
         fail(f"{CORP_PILOT}: {len(marks)} marks in the State cell, wanted 5 ({marks})")
-    app.click((marks[2][0] + marks[2][1]) // 2, (band[0] + band[1]) // 2, button=3)
-    menu = app.shot("table-menu")
-    rect = screen.popup_rect(menu)
-    seps = screen.separators(menu, rect) if rect else []
-    if not rect or len(seps) != 2:
-        raise SystemExit(f"FAIL: corporation menu not found (rect {rect}, separators {seps})")
+    app.click((marks[2][0] + marks[2][1]) // 2, (band[0] + band[1]) // 2, button=3, settle=0.1)
+    rect, seps = app.popup(2, "table-menu")
+    if not rect:
+        app.shot("debug-table-menu")
+        raise SystemExit(f"FAIL: corporation menu not found (separators {seps})")
     app.click(rect[0] + 40, screen.spread(seps[0], seps[1], 6, CORP_LEVEL))
     app.park()
 
     shot, heads, bands = app.table()
     band = bands[order.index(IGNORED)]
     marks = app.marks(shot, heads, band)
-    app.click((marks[1][0] + marks[1][1]) // 2, (band[0] + band[1]) // 2, button=3)
-    menu = app.shot("table-menu-personal")
-    rect = screen.popup_rect(menu)
-    seps = screen.separators(menu, rect) if rect else []
-    if not rect or len(seps) != 2:
-        raise SystemExit(f"FAIL: personal menu not found (rect {rect}, separators {seps})")
+    app.click((marks[1][0] + marks[1][1]) // 2, (band[0] + band[1]) // 2, button=3, settle=0.1)
+    rect, seps = app.popup(2, "table-menu-personal")
+    if not rect:
+        app.shot("debug-table-menu-personal")
+        raise SystemExit(f"FAIL: personal menu not found (separators {seps})")
     app.click(rect[0] + 18, (seps[1] + rect[3] - 6) // 2)
     app.park()
     time.sleep(0.5)

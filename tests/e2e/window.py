@@ -9,6 +9,10 @@ import check_files
 import screen
 
 
+# How long a popup or menu may take to be drawn after its click, on a loaded machine.
+POPUP_WAIT = 15
+
+
 def sh(*args, **kw):
     return subprocess.run(list(args), check=True, capture_output=True, text=True, **kw).stdout
 
@@ -88,15 +92,31 @@ class App:
         a, b, y = buttons[index]
         return (a + b) // 2, y
 
+    def popup(self, separators, name=None, timeout=POPUP_WAIT):
+        """Waits for a popup or menu with `separators` separator lines to be drawn (a busy
+        program draws it some frames after the click) and returns its rectangle and
+        separators, with the screenshot kept as `name` when given; (None, []) when it did not
+        show within `timeout` seconds or the program ended."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self.shot()
+            rect = screen.popup_rect(shot)
+            seps = screen.separators(shot, rect) if rect else []
+            if rect and len(seps) == separators:
+                if name:
+                    self.shot(name)
+                return rect, seps
+            if time.monotonic() > deadline or self.proc.poll() is not None:
+                return None, seps
+            time.sleep(0.1)
+
     def config(self):
         """Opens the configuration popup; returns its rectangle and separators."""
-        self.click(*self.button(2))
-        shot = self.shot()
-        rect = screen.popup_rect(shot)
-        seps = screen.separators(shot, rect) if rect else []
-        if not rect or len(seps) != 4:
+        self.click(*self.button(2), settle=0.1)
+        rect, seps = self.popup(4)
+        if not rect:
             self.shot("debug-config")
-            raise SystemExit(f"FAIL: configuration popup not found (rect {rect}, separators {seps})")
+            raise SystemExit(f"FAIL: configuration popup not found (separators {seps})")
         return rect, seps
 
     def close_config(self):

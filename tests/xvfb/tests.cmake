@@ -29,3 +29,13 @@ endif()
 if(VIGILOR_BUILD_GUI)
   add_executable(kill_on_save ${CMAKE_CURRENT_LIST_DIR}/kill_on_save.c)
 endif()
+
+# The frame loop woken from another thread while the display goes away: the last words
+# still run (the wake-up makes no call on the window's connection).
+if(VIGILOR_BUILD_GUI)
+  add_executable(wake_on_loss ${CMAKE_CURRENT_LIST_DIR}/wake_on_loss.cpp)
+  target_link_libraries(wake_on_loss PRIVATE vigilor_shell)
+  vigilor_warnings(wake_on_loss)
+  add_test(NAME xvfb_wake COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wake_test.sh $<TARGET_FILE:wake_on_loss>)
+  set_tests_properties(xvfb_wake PROPERTIES LABELS xvfb TIMEOUT 120 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+endif()

@@ -1,13 +1,12 @@
 #pragma once
 // The desktop side of an alert: a notification through the freedesktop notification service
-// and a short sound from the freedesktop sound theme, sent as a background job. A missing
-// service or sound system is not an error: the job does what it can and ends.
+// and a short sound from the freedesktop sound theme, on a thread of the alerts' own, so an
+// alert never waits behind the lookups' background work. A missing service or sound system
+// is not an error: the thread does what it can and goes on to the next alert.
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "core/view/arrival_alert.hpp"
-#include "core/records/jobs.hpp"
 
 namespace vigilor {
 
@@ -23,20 +22,23 @@ std::shared_ptr<AlertSound> theme_sound();
 
 class DesktopAlerts {
 public:
-    DesktopAlerts(std::shared_ptr<JobRunner> jobs, std::shared_ptr<AlertSound> sound);
+    // Starts the alerts' thread.
+    explicit DesktopAlerts(std::shared_ptr<AlertSound> sound);
+    // Drops the alerts not yet begun, lets the one under way finish and joins the thread.
+    // (The program ends with std::_Exit and never gets here: the thread ends with the process.)
     ~DesktopAlerts();
     DesktopAlerts(const DesktopAlerts&) = delete;
     DesktopAlerts& operator=(const DesktopAlerts&) = delete;
 
-    // Shows the notification and, with `sound`, plays the sound, in a job of its own.
+    // Queues the notification and, with `sound`, the sound; returns at once. Alerts are
+    // shown in the order they were sent.
     void send(AlertMessage message, bool sound);
 
-    struct Notifier;  // libnotify, kept out of this header
+    struct Worker;  // the thread, its GLib main loop and libnotify, kept out of this header
 
 private:
-    std::shared_ptr<JobRunner> jobs_;
     std::shared_ptr<AlertSound> sound_;
-    std::shared_ptr<Notifier> notifier_;  // shared with the jobs under way
+    std::unique_ptr<Worker> worker_;
 };
 
 }  // namespace vigilor

@@ -1,6 +1,7 @@
 #include "window.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -12,6 +13,7 @@
 
 #include "cursors.hpp"
 #include "fonts.hpp"
+#include "frame_wait.hpp"
 
 namespace vigilor {
 namespace {
@@ -213,7 +215,8 @@ void Window::run(const std::function<void()>& frame) {
             --pending_frames_;
             glfwPollEvents();
         } else {
-            glfwWaitEventsTimeout(1.0);  // input wakes the loop at once
+            wait_for_events(std::chrono::seconds(1));  // input or a wake-up ends the wait at once
+            glfwPollEvents();
         }
         if (glfwWindowShouldClose(window_)) break;
         if (scale_changed_) {
@@ -261,6 +264,6 @@ void Window::replay_held_releases() {
 
 void Window::request_attention() { glfwRequestWindowAttention(window_); }
 
-void Window::wake() { glfwPostEmptyEvent(); }
+void Window::wake() { wake_frame_loop(); }
 
 }  // namespace vigilor

@@ -60,7 +60,8 @@ public:
     void close();
     // Asks the window manager to draw the user's attention to the window (the urgency hint).
     void request_attention();
-    // Wakes the frame loop from another thread: the next frame is drawn at once.
+    // Wakes the frame loop from another thread: the next frame is drawn at once. Makes no
+    // call on the window's X connection, so it is safe while the display goes away.
     static void wake();
     // Asks for the help cursor until the end of the current frame.
     void request_help_cursor() { help_cursor_ = true; }
