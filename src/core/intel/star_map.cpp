@@ -186,6 +186,7 @@ std::span<const SystemId> StarMap::neighbours(SystemId system) const {
 std::vector<SystemJumps> StarMap::search(Index origin, int max_jumps, std::optional<Index> target) const {
     // The queue doubles as the answer: systems in the order they are reached, with distances.
     std::vector<Index> queue{origin};
+    queue.reserve(max_jumps < 0 || target ? systems_.size() : 64);
     std::vector<int> distance(systems_.size(), -1);
     distance[origin] = 0;
     for (size_t head = 0; head < queue.size() && queue[head] != target; ++head) {
