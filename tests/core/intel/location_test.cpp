@@ -24,6 +24,7 @@ TEST(Location, FollowsTheGamesOwnLineInAnyLanguage) {
         {"Arden Voss", "Channel changed to Local : Jita*", nullptr},
         {"EVE Systems", "Channel changed to Local : Jita*", nullptr},
         {"EVESystem", "Channel changed to Local : Jita*", nullptr},
+        {"EVE_System", "Channel changed to Local : Jita*", nullptr},
         {"eve system", "Channel changed to Local : Jita*", nullptr},
         {"EVE", "Channel changed to Local : Jita*", nullptr},
     };
