@@ -51,10 +51,9 @@ bool fits_name_part(std::string_view w) {
 enum class Role { Other, Stop, Count, System, Ambiguous, Skip };
 
 struct Word {
-    std::string text;  // without trailing '*', '?' and punctuation
+    std::string text;  // without trailing '*' (copied links end so), '?' and punctuation
     std::string folded;
     Role role = Role::Other;
-    bool starred = false;
     SystemId system = 0;
     std::vector<SystemId> candidates;
 };
@@ -88,15 +87,9 @@ Reading split_message(std::string_view text) {
             continue;
         }
         while (!w.empty() && std::string_view(",.;:!").find(w.back()) != std::string_view::npos) w.remove_suffix(1);
-        bool asks = false, starred = false;
-        for (;;) {
-            if (!w.empty() && w.back() == '?') {
-                asks = true;
-            } else if (!w.empty() && w.back() == '*') {
-                starred = true;
-            } else {
-                break;
-            }
+        bool asks = false;
+        while (!w.empty() && (w.back() == '?' || w.back() == '*')) {
+            asks = asks || w.back() == '?';
             w.remove_suffix(1);
         }
         reading.question = reading.question || asks;
@@ -107,7 +100,6 @@ Reading split_message(std::string_view text) {
         Word word;
         word.text = std::string(w);
         word.folded = fold_case(w);
-        word.starred = starred;
         group.push_back(std::move(word));
     }
     end_group();
@@ -168,7 +160,7 @@ void collect_pilots(const std::vector<Word>& group, std::vector<std::string>& ou
         run.clear();
     };
     for (const Word& w : group) {
-        if (w.role == Role::Other && !w.starred && fits_name_part(w.text)) {
+        if (w.role == Role::Other && fits_name_part(w.text)) {
             run.push_back(&w);
         } else {
             flush();

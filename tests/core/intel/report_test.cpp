@@ -67,6 +67,7 @@ TEST(IntelReport, ReadsMessagesAsPlayersWriteThem) {
         {"Jita  one two three four", "Jita", nullptr, K::Sighting, {}},
         {"Jita  Arden_Voss  (Kel)", "Jita", nullptr, K::Sighting, {}},
         {"Jita  Arden Voss  Arden Voss", "Jita", nullptr, K::Sighting, {"Arden Voss"}},
+        {"Jita*  Arden Voss*  Kel*", "Jita", nullptr, K::Sighting, {"Arden Voss", "Kel"}},
         {"Jita  Abcdefghijklmnopqrst Abcdefghijklmnopqrst", "Jita", nullptr, K::Sighting, {}},
         {"", nullptr, nullptr, K::Nothing, {}},
         {"o7", nullptr, nullptr, K::Nothing, {}},
