@@ -2,6 +2,9 @@
 // The star map the program carries, read once for all of the intel tests.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/intel/star_map.hpp"
 #include "platform/map_data/embedded_map.hpp"
 
@@ -10,8 +13,11 @@ namespace vigilor {
 inline const StarMap& game_map() {
     static const StarMap map = [] {
         auto parsed = StarMap::parse(embedded_star_map());
-        if (!parsed) ADD_FAILURE() << parsed.error();
-        return parsed ? std::move(parsed).value() : StarMap::parse("10000001\tR\n30000001\tS\t10000001\t0\t0\t0\t\n").value();
+        if (!parsed) {
+            std::fprintf(stderr, "the embedded star map: %s\n", parsed.error().c_str());
+            std::abort();
+        }
+        return std::move(parsed).value();
     }();
     return map;
 }
