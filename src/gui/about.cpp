@@ -21,6 +21,7 @@ void draw_about(ThreatBoard& board, const ViewContext& view) {
     ImGui::Separator();
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
     widgets::label(ABOUT_TEXT, palette::light_blue);
+    ImGui::TextDisabled("Star map: CCP's static data export. EVE Online is a trademark of CCP hf.");
     ImGui::PopTextWrapPos();
     ImGui::TextUnformatted("Website:");
     if (widgets::link(view, tools_page()) && view.open_link) view.open_link(std::string(project_page()));

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# The core's folders include only the folders below them; store/, lookup/ and paste/ sit side
-# by side and include none of each other. Prints every include that breaks the order.
+# The core's folders include only the folders below them; store/, lookup/, paste/ and intel/
+# sit side by side and include none of each other. Prints every include that breaks the order.
 set -euo pipefail
 core="${1:?usage: core_layers.sh SRC_CORE_DIR}"
 rank() {
   case "$1" in
     records) echo 0 ;;
-    store|lookup|paste) echo 1 ;;
+    store|lookup|paste|intel) echo 1 ;;
     view) echo 2 ;;
     board) echo 3 ;;
     *) echo 9 ;;

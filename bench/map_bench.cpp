@@ -1,0 +1,57 @@
+// The star map: reading the embedded text, a breadth-first search over the whole map, a jump
+// count across it, and an intel message read against it.
+#include <benchmark/benchmark.h>
+
+#include "core/intel/report.hpp"
+#include "core/intel/star_map.hpp"
+#include "platform/map_data/embedded_map.hpp"
+
+namespace vigilor {
+namespace {
+
+const StarMap& star_map() {
+    static const StarMap map = StarMap::parse(embedded_star_map()).value();
+    return map;
+}
+
+void BM_ParseMap(benchmark::State& state) {
+    for (auto _ : state) {
+        auto map = StarMap::parse(embedded_star_map());
+        if (!map) state.SkipWithError("not parsed");
+        benchmark::DoNotOptimize(map);
+    }
+}
+BENCHMARK(BM_ParseMap)->Unit(benchmark::kMillisecond);
+
+// Jita reaches the whole main cluster: 5,175 systems.
+void BM_JumpsFromWholeMap(benchmark::State& state) {
+    const SystemId jita = star_map().find("Jita")->id;
+    for (auto _ : state) {
+        auto reached = star_map().jumps_from(jita, -1);
+        if (reached.size() != 5175) state.SkipWithError("wrong reach");
+        benchmark::DoNotOptimize(reached);
+    }
+}
+BENCHMARK(BM_JumpsFromWholeMap)->Unit(benchmark::kMicrosecond);
+
+void BM_JumpsWithinFive(benchmark::State& state) {
+    const SystemId origin = star_map().find("1DQ1-A")->id;
+    for (auto _ : state) benchmark::DoNotOptimize(star_map().jumps_from(origin, 5));
+}
+BENCHMARK(BM_JumpsWithinFive)->Unit(benchmark::kMicrosecond);
+
+void BM_JumpsAcross(benchmark::State& state) {
+    const SystemId a = star_map().find("Jita")->id;
+    const SystemId b = star_map().find("1DQ1-A")->id;
+    for (auto _ : state) benchmark::DoNotOptimize(star_map().jumps(a, b));
+}
+BENCHMARK(BM_JumpsAcross)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadReport(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read_report("D-W7F0  Arden Voss  Kel Marrow  on JP4 gate", star_map()));
+}
+BENCHMARK(BM_ReadReport)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vigilor

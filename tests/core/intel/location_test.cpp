@@ -1,0 +1,42 @@
+#include "core/intel/location.hpp"
+
+#include <gtest/gtest.h>
+
+#include "map_fixture.hpp"
+
+namespace vigilor {
+namespace {
+
+TEST(Location, FollowsTheGamesOwnLineInAnyLanguage) {
+    const struct { const char* author; const char* text; const char* system; } cases[] = {
+        {"EVE System", "Channel changed to Local : 1DQ1-A*", "1DQ1-A"},
+        {"EVE System", "Channel changed to Local : Jita", "Jita"},
+        {"EVE System", "Channel changed to Local : Old Man Star*\r", "Old Man Star"},
+        {"EVE-System", "Chatkanal geändert zu Lokal: 1DQ1-A*", "1DQ1-A"},
+        {"EVE Système", "Canal changé en Local : Jita*", "Jita"},
+        {"EVE Система", "Канал изменен на Локальный: Jita*", "Jita"},
+        {" EVE System ", "  Channel changed to Local : jita  ", "Jita"},
+        // Anything else moves nobody.
+        {"EVE System", "Channel changed to Local : Nowhere*", nullptr},
+        {"EVE System", "Channel MOTD: welcome to Jita", nullptr},
+        {"EVE System", "Channel changed to Local : ", nullptr},
+        {"EVE System", "Jita", nullptr},
+        {"Arden Voss", "Channel changed to Local : Jita*", nullptr},
+        {"EVE Systems", "Channel changed to Local : Jita*", nullptr},
+        {"EVESystem", "Channel changed to Local : Jita*", nullptr},
+        {"EVE_System", "Channel changed to Local : Jita*", nullptr},
+        {"eve system", "Channel changed to Local : Jita*", nullptr},
+        {"EVE", "Channel changed to Local : Jita*", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto found = location_change(c.author, c.text, game_map());
+        if (c.system) {
+            EXPECT_EQ(found, id_of(c.system)) << c.author << " > " << c.text;
+        } else {
+            EXPECT_EQ(found, std::nullopt) << c.author << " > " << c.text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vigilor
