@@ -1,0 +1,9 @@
+# The chat-log folder search and the reader, against real files in temporary folders. The
+# reader hands messages from its thread to the test's, so its tests run under ThreadSanitizer
+# too.
+file(GLOB VIGILOR_CHATLOGS_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+add_executable(chatlogs_tests ${VIGILOR_CHATLOGS_TESTS})
+target_link_libraries(chatlogs_tests PRIVATE vigilor_chatlogs vigilor_core_records GTest::gtest GTest::gtest_main)
+target_include_directories(chatlogs_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+vigilor_warnings(chatlogs_tests)
+gtest_discover_tests(chatlogs_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "chatlogs;concurrency" TIMEOUT 120)
