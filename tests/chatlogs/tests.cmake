@@ -3,7 +3,7 @@
 # too.
 file(GLOB VIGILOR_CHATLOGS_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
 add_executable(chatlogs_tests ${VIGILOR_CHATLOGS_TESTS})
-target_link_libraries(chatlogs_tests PRIVATE vigilor_chatlogs vigilor_core_records GTest::gtest GTest::gtest_main)
+target_link_libraries(chatlogs_tests PRIVATE vigilor_chatlogs vigilor_core_records GTest::gtest GTest::gtest_main GTest::gmock)
 target_include_directories(chatlogs_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 target_compile_definitions(chatlogs_tests PRIVATE VIGILOR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests")
 vigilor_warnings(chatlogs_tests)

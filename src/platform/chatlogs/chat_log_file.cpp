@@ -163,7 +163,8 @@ std::optional<std::string> FollowedLog::read_more(const Emit& emit) {
     return std::nullopt;
 }
 
-std::optional<std::string> FollowedLog::catch_up(std::chrono::system_clock::time_point cutoff, const KeepOld& keep,
+std::optional<std::string> FollowedLog::catch_up(std::chrono::system_clock::time_point started,
+                                                 std::chrono::system_clock::time_point cutoff, const KeepOld& keep,
                                                  const Emit& emit) {
     Opened file;
     if (auto problem = open(file)) return problem;
@@ -203,6 +204,8 @@ std::optional<std::string> FollowedLog::catch_up(std::chrono::system_clock::time
     auto take = [&](std::string_view bytes) {
         auto m = message(bytes, true);
         if (!m) return;
+        // Lines stamped in the start's own second or later came after it (the thread started late).
+        m->before_start = m->time < std::chrono::floor<std::chrono::seconds>(started);
         if (m->time >= cutoff) {
             if (recent.size() < 100000) recent.push_back(std::move(*m));
             return;

@@ -32,9 +32,11 @@ public:
 
     // A file that was there when the reader started: the header from the start, then, from the
     // end backwards, the messages written since `cutoff` and (for a Local log) the newest
-    // older one `keep` wants, all marked as written before the start. Later reads go on from
-    // the end. Returns the problem when the file cannot be read.
-    std::optional<std::string> catch_up(std::chrono::system_clock::time_point cutoff, const KeepOld& keep,
+    // older one `keep` wants; those stamped before the second of `started` are marked as
+    // written before the start. Later reads go on from the end. Returns the problem when the
+    // file cannot be read.
+    std::optional<std::string> catch_up(std::chrono::system_clock::time_point started,
+                                        std::chrono::system_clock::time_point cutoff, const KeepOld& keep,
                                         const Emit& emit);
     // Reads what was written since the last read (a new file from its start).
     std::optional<std::string> read_more(const Emit& emit);

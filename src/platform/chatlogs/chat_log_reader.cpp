@@ -135,8 +135,8 @@ void ChatLogReader::State::run() {
     if (!last_problem.empty()) diagnostic("chat logs: " + last_problem);
     start_with_folder();
     while (true) {
+        publish();  // before the messages, so that whoever takes them sees the status they made
         flush();
-        publish();
         pollfd fds[2] = {{stop.get(), POLLIN, 0}, {inotify.get(), POLLIN, 0}};
         const int n = ::poll(fds, watching ? 2 : 1, watching ? -1 : 1000);
         if (n < 0 && errno == EINTR) continue;
@@ -257,7 +257,7 @@ void ChatLogReader::State::forget(std::map<Key, FollowedLog>::iterator it) {
 
 void ChatLogReader::State::read(FollowedLog& log, bool at_start) {
     const Emit to_inbox = [this](ChatMessage&& m) { emit(std::move(m)); };
-    auto problem = at_start ? log.catch_up(started - options.recent, options.keep_old_local, to_inbox)
+    auto problem = at_start ? log.catch_up(started, started - options.recent, options.keep_old_local, to_inbox)
                             : log.read_more(to_inbox);
     if (problem && !log.reported) {
         log.reported = true;
@@ -286,6 +286,7 @@ void ChatLogReader::State::flush() {
         }
     }
     batch.clear();
+    status.write()->dropped = dropped;
     if (wake) wake();
 }
 
