@@ -194,6 +194,22 @@ TEST_P(ReaderModes, AShrunkOrReplacedLogIsReadAnewAndADeletedOneForgotten) {
     }
 }
 
+TEST_P(ReaderModes, ALogMovedInWhileRunningGivesOnlyItsRecentLines) {
+    ScratchDir dir;
+    testing::ReaderRun run(dir);
+    run.start(options());
+    run.sync();
+    const auto now = Clock::now();
+    const fs::path outside = dir / "elsewhere.tmp";
+    append(outside, header("-1", "delve.intel", "One", now - 3h) + message(now - 3h, "A", "old") +
+                        message(now - 1min, "A", "a minute ago") + message(now, "A", "now"));
+    fs::rename(outside, dir / "delve.intel_20261217_110512_1.txt");
+    const auto got = run.sync();
+    EXPECT_THAT(testing::texts(got), ElementsAre("a minute ago", "now"));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_TRUE(got[0].before_start);  // stamped before the reader started
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, ReaderModes, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "polling" : "inotify"; });
 

@@ -75,9 +75,10 @@ struct ChatLogReader::State {
     void start_with_folder();
     void rescan();
     void touch(const std::string& name);
-    void follow(const Key& key, const fs::path& path, const LogFileName& name, bool at_start);
+    // Follows a log from now on, first reading back what was written since `since`.
+    void follow(const Key& key, const fs::path& path, const LogFileName& name, Clock::time_point since);
     void forget(std::map<Key, FollowedLog>::iterator it);
-    void read(FollowedLog& log, bool at_start);
+    void read(FollowedLog& log, std::optional<Clock::time_point> since = std::nullopt);
     bool drain_events(std::vector<std::string>& names);
     void report(const std::string& line);
     void emit(ChatMessage&& m);
@@ -195,7 +196,7 @@ void ChatLogReader::State::start_with_folder() {
         else if (started_after(*name, file, it->second.first, it->second.second))
             it->second = {std::move(*name), std::move(file)};
     }
-    for (auto& [key, found] : newest) follow(key, folder / found.second, found.first, true);
+    for (auto& [key, found] : newest) follow(key, folder / found.second, found.first, started - options.recent);
 }
 
 void ChatLogReader::State::rescan() {
@@ -231,7 +232,7 @@ void ChatLogReader::State::touch(const std::string& name) {
     Key key{parsed->channel, parsed->character_id};
     auto it = follows.find(key);
     if (it != follows.end() && it->second.path().filename() == name) {
-        if (exists) read(it->second, false);
+        if (exists) read(it->second);
         else forget(it);  // deleted or moved away
         return;
     }
@@ -239,15 +240,16 @@ void ChatLogReader::State::touch(const std::string& name) {
     if (it != follows.end()) {
         const std::string current = it->second.path().filename().string();
         if (!started_after(*parsed, name, it->second.name(), current)) return;  // an older log written to
-        read(it->second, false);  // its last lines, then the new one takes over
+        read(it->second);  // its last lines, then the new one takes over
         forget(it);
     }
-    follow(key, path, *parsed, false);
+    follow(key, path, *parsed, Clock::now() - options.recent);
 }
 
-void ChatLogReader::State::follow(const Key& key, const fs::path& path, const LogFileName& name, bool at_start) {
+void ChatLogReader::State::follow(const Key& key, const fs::path& path, const LogFileName& name,
+                                  Clock::time_point since) {
     auto [it, added] = follows.insert_or_assign(key, FollowedLog(path, name, options.limits));
-    read(it->second, at_start);
+    read(it->second, since);
 }
 
 void ChatLogReader::State::forget(std::map<Key, FollowedLog>::iterator it) {
@@ -255,10 +257,11 @@ void ChatLogReader::State::forget(std::map<Key, FollowedLog>::iterator it) {
     follows.erase(it);
 }
 
-void ChatLogReader::State::read(FollowedLog& log, bool at_start) {
+// A log's first read looks back from its end (a log the game has just started holds at most
+// its header; one moved into the folder may hold years); later reads take what was appended.
+void ChatLogReader::State::read(FollowedLog& log, std::optional<Clock::time_point> since) {
     const Emit to_inbox = [this](ChatMessage&& m) { emit(std::move(m)); };
-    auto problem = at_start ? log.catch_up(started, started - options.recent, options.keep_old_local, to_inbox)
-                            : log.read_more(to_inbox);
+    auto problem = since ? log.catch_up(started, *since, options.keep_old_local, to_inbox) : log.read_more(to_inbox);
     if (problem && !log.reported) {
         log.reported = true;
         report(log.path().filename().string() + ": " + *problem);
