@@ -7,4 +7,6 @@ target_link_libraries(chatlogs_tests PRIVATE vigilor_chatlogs vigilor_core_recor
 target_include_directories(chatlogs_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 target_compile_definitions(chatlogs_tests PRIVATE VIGILOR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests")
 vigilor_warnings(chatlogs_tests)
-gtest_discover_tests(chatlogs_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "chatlogs;concurrency" TIMEOUT 120)
+# Listed from the sources at configure time, so that each case can carry both labels.
+gtest_add_tests(TARGET chatlogs_tests TEST_LIST chatlogs_cases)
+set_tests_properties(${chatlogs_cases} PROPERTIES LABELS "chatlogs;concurrency" TIMEOUT 120)
