@@ -82,16 +82,20 @@ int main(int argc, char** argv) {
         std::vector<double> times;
         for (int i = 0; i < 20; ++i) {
             const std::string bytes = message(Clock::now(), "1DQ  Kel Marrow " + std::to_string(i));
+            int before = 0;
+            {
+                std::lock_guard lock(waiter.m);
+                before = waiter.wakes;
+            }
             const auto t0 = Steady::now();
             append(log, bytes);
-            std::size_t got = 0;
-            while (got == 0) {
+            {
                 std::unique_lock lock(waiter.m);
-                waiter.cv.wait_for(lock, std::chrono::milliseconds(50));
-                lock.unlock();
-                got = (*reader)->take().size();
+                waiter.cv.wait(lock, [&] { return waiter.wakes > before; });
             }
-            times.push_back(ms(Steady::now() - t0));
+            const auto woken = Steady::now();
+            if ((*reader)->take().size() != 1) return std::fprintf(stderr, "expected one line\n"), 1;
+            times.push_back(ms(woken - t0));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         std::sort(times.begin(), times.end());

@@ -171,20 +171,24 @@ std::optional<std::string> FollowedLog::catch_up(std::chrono::system_clock::time
     const std::uint64_t top = file.size & ~std::uint64_t{1};
     if (top < 2) return std::nullopt;  // nothing yet: read from the start as it grows
 
-    // The header, from the start.
+    // The header, from the start: a few KiB hold it, a longer look only for an odd file.
     std::string head;
-    if (auto problem = read_at(file.fd.get(), 0, static_cast<std::size_t>(std::min(top, HEADER_LIMIT)), head))
-        return problem;
-    if (!has_mark(head)) {
-        failed_ = true;
-        return std::string(NOT_UTF16);
-    }
     std::uint64_t header_end = 0;
-    for (std::size_t i = 0, j = 0; j + 1 < head.size() && !header_.done(); j += 2) {
-        if (!is_lf(head, j)) continue;
-        line(std::string_view(head).substr(i, j - i), true, emit);
-        i = j + 2;
-        header_end = i;
+    for (std::uint64_t want = 4096;; want *= 4) {
+        header_ = HeaderParser{};
+        if (auto problem = read_at(file.fd.get(), 0, static_cast<std::size_t>(std::min({top, want, HEADER_LIMIT})), head))
+            return problem;
+        if (!has_mark(head)) {
+            failed_ = true;
+            return std::string(NOT_UTF16);
+        }
+        for (std::size_t i = 0, j = 0; j + 1 < head.size() && !header_.done(); j += 2) {
+            if (!is_lf(head, j)) continue;
+            line(std::string_view(head).substr(i, j - i), true, emit);
+            i = j + 2;
+            header_end = i;
+        }
+        if (header_.done() || want >= HEADER_LIMIT || want >= top) break;
     }
     if (!header_.done()) {
         header_ = HeaderParser{};
