@@ -301,22 +301,60 @@ TEST(ChatLogReader, AHugeLineIsCutAndTheNextArrives) {
     }
 }
 
-// A log cut in the middle of a line (half a character even): the whole lines are read back,
-// and the cut one when its end arrives.
-TEST(ChatLogReader, ALogCutMidLineAtStartCompletesLater) {
-    ScratchDir dir;
-    const fs::path log = dir / "delve.intel_20261217_110512_1.txt";
+// A log cut anywhere at start (inside its header, inside a character of its last line): what
+// is whole is read back, the rest when its end arrives.
+TEST(ChatLogReader, ALogCutAtStartCompletesLater) {
+    const std::string head = header("-1", "delve.intel", "One", Clock::now());
+    const std::string whole = message(Clock::now(), "A", "whole");
     const std::string last = message(Clock::now(), "Kel Marrow", GERMAN);
-    const std::size_t cut = last.find(testing::utf16("\xC3\xA4")) + 1;
-    append(log, header("-1", "delve.intel", "One", Clock::now()) + message(Clock::now(), "A", "whole") +
-                    last.substr(0, cut));
+    const std::string all = head + whole + last;
+    struct Case {
+        const char* what;
+        std::size_t cut;
+        std::vector<std::string> at_start;
+    };
+    const Case cases[] = {
+        {"inside the header", head.size() / 2, {}},
+        {"inside a character", head.size() + whole.size() + last.find(testing::utf16("\xC3\xA4")) + 1, {"whole"}},
+        {"between lines", head.size() + whole.size(), {"whole"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const fs::path log = dir / "delve.intel_20261217_110512_1.txt";
+        append(log, all.substr(0, c.cut));
+        testing::ReaderRun run(dir);
+        run.start();
+        EXPECT_EQ(testing::texts(run.sync()), c.at_start);
+        append(log, all.substr(c.cut));
+        const auto got = run.sync();
+        EXPECT_THAT(testing::texts(got), ElementsAre("whole", GERMAN));
+        ASSERT_FALSE(got.empty());
+        EXPECT_FALSE(got.back().before_start);
+    }
+}
+
+// The folder removed while followed: said, looked at once a second, and read again when back.
+TEST(ChatLogReader, AFolderRemovedAndMadeAgainIsFollowedAgain) {
+    ScratchDir dir;
+    testing::CapturedDiagnostics diagnostics;
     testing::ReaderRun run(dir);
     run.start();
-    EXPECT_THAT(testing::texts(run.sync()), ElementsAre("whole"));
-    append(log, last.substr(cut));
-    const auto got = run.sync();
-    EXPECT_THAT(testing::texts(got), ElementsAre("whole", GERMAN));
-    EXPECT_FALSE(got.back().before_start);
+    run.sync();
+    fs::remove_all(dir.path());
+    run.until([&](auto&) { return !run.reader->status().watching; });
+    EXPECT_NE(run.reader->status().last_problem.find("removed"), std::string::npos);
+    EXPECT_EQ(diagnostics.count("removed"), 1u);
+    fs::create_directory(dir.path());
+    append(dir / "delve.intel_20261217_130000_1.txt",
+           header("-1", "delve.intel", "One", Clock::now()) + message(Clock::now(), "A", "back"));
+    const auto got = run.until([](const std::vector<ChatMessage>& all) {
+        return std::any_of(all.begin(), all.end(), [](const ChatMessage& m) { return m.text == "back"; });
+    });
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().text, "back");
+    run.until([&](auto&) { return run.reader->status().watching; });
+    EXPECT_TRUE(run.reader->status().watching);  // the watch is made again
 }
 
 // A log of gigabytes (sparse here) is read from its end only.

@@ -167,9 +167,10 @@ bool ChatLogReader::State::drain_events(std::vector<std::string>& names) {
             const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
             if (e->mask & IN_Q_OVERFLOW) complete = false;
-            if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+            if ((e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) && watching) {
                 watching = false;
                 complete = false;
+                folder_reported = true;
                 report("the folder " + folder.string() + " was removed or moved: looking once a second");
             }
             if (e->len > 0) {
