@@ -14,7 +14,7 @@ struct ChatMessage {
     std::chrono::system_clock::time_point time;  // UTC, as the game wrote it
     std::string author;
     std::string text;            // UTF-8
-    bool before_start = false;   // written before the reader started (read back at start)
+    bool before_start = false;   // read back from before the reader started (stamped before its second)
     bool local = false;          // from a Local log
 };
 
