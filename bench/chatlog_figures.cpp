@@ -1,0 +1,139 @@
+// Figures for the chat-log reader, printed as a small table:
+//   - from appending one line to a followed log to its delivery (the wake), median of 20;
+//   - the start over 200 logs of 10 MiB each (sparse but for their last part): how long until
+//     the newest lines of all are delivered, and how many bytes were read.
+// Usage: chatlog_figures [FOLDER]  (default: a fresh folder under the temporary directory)
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/chatlogs/chat_log_reader.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::system_clock;
+using Steady = std::chrono::steady_clock;
+using vigilor::chatlogs::ChatLogReader;
+
+std::string utf16(const std::string& ascii) {
+    std::string out;
+    for (char c : ascii) out += c, out += '\0';
+    return out;
+}
+std::string line(const std::string& text) { return "\xFF\xFE" + utf16(text + "\r\n"); }
+std::string stamp(Clock::time_point t) {
+    const std::time_t tt = Clock::to_time_t(t);
+    std::tm tm{};
+    gmtime_r(&tt, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y.%m.%d %H:%M:%S", &tm);
+    return buf;
+}
+std::string message(Clock::time_point t, const std::string& text) { return line("[ " + stamp(t) + " ] Arden Voss > " + text); }
+std::string header(const std::string& channel) {
+    const std::string rule(63, '-');
+    return line("") + line(rule) + line("  Channel ID:      -1") + line("  Channel Name:    " + channel) +
+           line("  Listener:        Mark Ashford") + line("  Session started: " + stamp(Clock::now())) + line(rule);
+}
+void append(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary | std::ios::app) << bytes; }
+
+struct Waiter {
+    std::mutex m;
+    std::condition_variable cv;
+    int wakes = 0;
+    void wake() {
+        std::lock_guard lock(m);
+        ++wakes;
+        cv.notify_all();
+    }
+};
+
+double ms(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / ("vigilor-chatlogs-" + std::to_string(getpid()));
+    fs::create_directories(root);
+
+    // One line appended to its delivery.
+    {
+        const fs::path folder = root / "latency";
+        fs::create_directories(folder);
+        const fs::path log = folder / "delve.intel_20261217_110512_1.txt";
+        append(log, header("delve.intel"));
+        Waiter waiter;
+        auto reader = ChatLogReader::start(folder, [&] { waiter.wake(); });
+        if (!reader) return std::fprintf(stderr, "%s\n", reader.error().c_str()), 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the start is done
+        std::vector<double> times;
+        for (int i = 0; i < 20; ++i) {
+            const std::string bytes = message(Clock::now(), "1DQ  Kel Marrow " + std::to_string(i));
+            int before = 0;
+            {
+                std::lock_guard lock(waiter.m);
+                before = waiter.wakes;
+            }
+            const auto t0 = Steady::now();
+            append(log, bytes);
+            {
+                std::unique_lock lock(waiter.m);
+                waiter.cv.wait(lock, [&] { return waiter.wakes > before; });
+            }
+            const auto woken = Steady::now();
+            if ((*reader)->take().size() != 1) return std::fprintf(stderr, "expected one line\n"), 1;
+            times.push_back(ms(woken - t0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("append to delivery: median %.3f ms, max %.3f ms (20 lines)\n", times[10], times.back());
+    }
+
+    // 200 logs of 10 MiB: a header, a hole, 256 KiB of old lines, three recent lines.
+    {
+        const fs::path folder = root / "start";
+        fs::create_directories(folder);
+        std::string old;
+        while (old.size() < 256 * 1024) old += message(Clock::now() - std::chrono::hours(2), "old chatter, long gone");
+        const std::string recent = message(Clock::now(), "a") + message(Clock::now(), "b") + message(Clock::now(), "c");
+        const std::uint64_t size = 10ull << 20;
+        for (int i = 0; i < 200; ++i) {
+            const fs::path log = folder / ("chan" + std::to_string(i) + "_20261217_110512_1.txt");
+            append(log, header("chan" + std::to_string(i)));
+            const std::string tail = old + recent;
+            fs::resize_file(log, size - tail.size());
+            append(log, tail);
+        }
+        Waiter waiter;
+        const auto t0 = Steady::now();
+        auto reader = ChatLogReader::start(folder, [&] { waiter.wake(); });
+        if (!reader) return std::fprintf(stderr, "%s\n", reader.error().c_str()), 1;
+        std::size_t got = 0;
+        while (got < 600) {
+            std::unique_lock lock(waiter.m);
+            waiter.cv.wait_for(lock, std::chrono::milliseconds(50));
+            lock.unlock();
+            got += (*reader)->take().size();
+        }
+        const auto took = Steady::now() - t0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto status = (*reader)->status();
+        std::printf("start over 200 logs of 10 MiB: %.1f ms to the last recent line, %.2f MiB read of %.0f MiB, %zu followed\n",
+                    ms(took), static_cast<double>(status.bytes_read) / (1 << 20), 200.0 * 10, status.files_followed);
+    }
+    if (argc <= 1) fs::remove_all(root);
+    return 0;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// Follows the game's chat logs in one folder on a thread of its own: the newest log of each
+// channel and character, switching to a new one when the game starts it (downtime, a rejoin,
+// another client). Woken by inotify (or, for a folder that cannot be watched, looking once a
+// second), it reads only what was appended and costs nothing while nothing is written.
+//
+// At start it reads back only the messages of the last minutes (from the end of each log,
+// never a whole big file), and from a Local log also the newest older message the caller
+// asks for (where the character is). Messages wait in a bounded inbox for the frame thread.
+// A file that cannot be read is skipped and said once in the diagnostics; the others go on.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chat_log_file.hpp"
+#include "chat_message.hpp"
+#include "core/records/result.hpp"
+
+namespace vigilor::chatlogs {
+
+struct ChatLogReaderOptions {
+    // Messages written this long before the start are read back at start.
+    std::chrono::seconds recent{600};
+    // Called on the reader's thread, at start, for old messages of each Local log from the newest
+    // back: the first one it accepts is delivered too (marked before_start) and the search
+    // stops. Empty: no old message of a Local log beyond `recent`.
+    KeepOld keep_old_local;
+    // Logs last written longer ago than this are not followed (the game starts new ones daily).
+    std::chrono::hours follow_within{24};
+    std::size_t max_queued = 20000;  // beyond it the oldest messages waiting are dropped
+    ReadLimits limits;
+    bool poll_only = false;          // look once a second even where inotify works (for tests)
+};
+
+struct ChatLogStatus {
+    std::filesystem::path folder;
+    // When the newest followed log was last written: its age is how stale intel can be.
+    std::optional<std::chrono::system_clock::time_point> newest_write;
+    std::size_t files_followed = 0;
+    std::string last_problem;        // empty when none
+    bool watching = false;           // inotify in use (false: looking once a second)
+    std::uint64_t bytes_read = 0;    // since the start, over all files
+    std::uint64_t dropped = 0;       // messages dropped because the inbox was full
+};
+
+class ChatLogReader {
+public:
+    // Starts following `folder`; `wake` is called on the reader's thread whenever messages
+    // arrive. Fails when the folder is not a folder or the thread cannot be started.
+    static Result<std::unique_ptr<ChatLogReader>, std::string> start(std::filesystem::path folder,
+                                                                      std::function<void()> wake,
+                                                                      ChatLogReaderOptions options = {});
+    // Stops the thread at once.
+    ~ChatLogReader();
+    ChatLogReader(const ChatLogReader&) = delete;
+    ChatLogReader& operator=(const ChatLogReader&) = delete;
+
+    // The messages that arrived since the last call, in the order they were read (per file:
+    // in the file's order; old ones read back at start come before anything newer of theirs).
+    std::vector<ChatMessage> take();
+    ChatLogStatus status() const;
+
+    struct State;
+
+private:
+    explicit ChatLogReader(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace vigilor::chatlogs

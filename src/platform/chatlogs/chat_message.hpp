@@ -1,0 +1,21 @@
+#pragma once
+// One message read from a chat log, as the reader hands it to the program.
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace vigilor::chatlogs {
+
+struct ChatMessage {
+    std::string channel_name;   // the header's Channel Name ("Local", "delve.intel")
+    std::string channel_id;     // the header's Channel ID ("local" for Local)
+    std::string listener;       // the character whose log it is (the header's Listener)
+    std::uint64_t character_id = 0;  // from the file name; 0 for very old clients
+    std::chrono::system_clock::time_point time;  // UTC, as the game wrote it
+    std::string author;
+    std::string text;            // UTF-8
+    bool before_start = false;   // read back from before the reader started (stamped before its second)
+    bool local = false;          // from a Local log
+};
+
+}  // namespace vigilor::chatlogs
