@@ -28,7 +28,7 @@ bash tests/package/package_test.sh . build-asan/vigilor-standin build-pkgtest ||
 echo "== ThreadSanitizer: concurrency tests"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIGILOR_SANITIZE=thread \
       -DVIGILOR_BUILD_GUI=OFF -DVIGILOR_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target concurrency_tests desktop_tests
+cmake --build build-tsan -j"$jobs" --target concurrency_tests desktop_tests chatlogs_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -L concurrency --timeout 600
 

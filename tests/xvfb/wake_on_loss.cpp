@@ -2,6 +2,7 @@
 // clipboard watcher does after each text). Prints "running" once the window is up; when the
 // X server goes away, the last words print "saved after N frames" and the process ends
 // with status 1. Exits 0 when the window is closed, 1 when it cannot open.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +15,12 @@ using namespace vigilor;
 
 namespace {
 
-Window* shown = nullptr;
+// Frames run, counted here: an unchanged picture is not drawn again, so the window's own count
+// of frames drawn says nothing of how often the loop woke.
+std::atomic<unsigned long> frames{0};
 
 void last_words() {
-    std::printf("saved after %lu frames\n", shown ? shown->frames_drawn() : 0UL);
+    std::printf("saved after %lu frames\n", frames.load());
     std::fflush(stdout);
 }
 
@@ -33,7 +36,6 @@ int main() {
         std::fprintf(stderr, "Error: %s\n", window.error().c_str());
         return 1;
     }
-    shown = window->get();
     watch_display_connection();
     std::thread([] {
         while (true) {
@@ -46,6 +48,7 @@ int main() {
     // Each frame takes a while, as a busy one does, so wake-ups also come (and the server
     // goes) while the main thread is away from its connection.
     (*window)->run([] {
+        ++frames;
         end_if_display_lost();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     });

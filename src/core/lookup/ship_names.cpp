@@ -26,13 +26,15 @@ void finish(LookupMemory* memory, uint64_t type_id, bool refused_alone) {
     if (memory) memory->ship_types.finish(type_id, refused_alone);
 }
 
-// One type's name from ESI's type address, kept in the map; ends the caller's turn.
+// One type's name from ESI's type address, kept in the map; then ends the caller's turn.
 std::optional<std::string> ask_type_name(HttpClient& http, const Endpoints& ep, Locked<ShipMap>& ships,
                                          uint64_t type_id, LookupMemory* memory) {
     auto answer = fetch_type_name(http, ep, type_id);
+    // The name goes into the map before the turn ends: a caller waiting for this answer
+    // reads it there as soon as it wakes.
+    if (answer) ships.write()->insert_or_assign(type_id, answer->name);
     finish(memory, type_id, !answer && answer.error().status == 404);
     if (!answer) return std::nullopt;
-    ships.write()->insert_or_assign(type_id, answer->name);
     return answer->name;
 }
 
