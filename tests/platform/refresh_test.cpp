@@ -1,7 +1,11 @@
 // The refresh of one pilot against a table of canned answers.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -350,6 +354,56 @@ TEST(Refresh, AShipTypeIsAskedAgainUnlessESIRefusedIt) {
         }
         EXPECT_EQ(sent_to(w.http, type), c.asked) << c.what;
     }
+}
+
+// Two pilots flew the same hull. While the first refresh asks its name by the type's address,
+// the second waits for that answer; both show the name the one request brought.
+TEST(Refresh, ASecondRefreshReadsTheHullNameTheFirstOneAsked) {
+    World w;
+    LookupMemory memory;
+    const std::string type = ESI + "/universe/types/587";
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, open = false;
+    w.http.on_send([&](const HttpRequest& r) {
+        if (r.url != type) return;
+        std::unique_lock lock(mutex);
+        if (held) return;  // the first ask alone is held
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
+    });
+    Pilot twin = new_pilot("Same Hull");
+    twin.eve_id = ID;
+    const PilotHandle second = make_handle(twin);
+    auto refresh = [&](const PilotHandle& pilot) {
+        refresh_pilot(w.http, EP, pilot, w.corps, w.alliances, w.ships, w.changed, nullptr, &memory);
+    };
+    std::thread asking([&] { refresh(w.pilot); });
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return held; }));
+    }
+    std::thread waiting([&] { refresh(second); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (memory.ship_types.waiting() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(memory.ship_types.waiting(), 1u);
+    // The answer arrives while the ship map is being read elsewhere: the asker's write waits
+    // for that reading, and the waiter must not wake before the name is in the map.
+    std::optional<Locked<ShipMap>::ReadGuard> reading(w.ships->read());
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    changed.notify_all();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    reading.reset();
+    asking.join();
+    waiting.join();
+    EXPECT_EQ(w.now().recent_ships.front(), (Ship{587, "Rifter"}));
+    EXPECT_EQ(second->snapshot().recent_ships.front(), (Ship{587, "Rifter"}));
+    EXPECT_EQ(sent_to(w.http, type), 1);
 }
 
 // The statistics route's target asked directly fails (a time-out, an outage): that pilot's
