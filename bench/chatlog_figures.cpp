@@ -19,36 +19,24 @@
 #include <thread>
 #include <vector>
 
+#include "chatlogs/log_files.hpp"
 #include "platform/chatlogs/chat_log_reader.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::system_clock;
+using Clock = vigilor::testing::Clock;
 using Steady = std::chrono::steady_clock;
 using vigilor::chatlogs::ChatLogReader;
 
-std::string utf16(const std::string& ascii) {
-    std::string out;
-    for (char c : ascii) out += c, out += '\0';
-    return out;
+// The logs as the game writes them, built as the reader's tests build theirs.
+std::string message(Clock::time_point t, const std::string& text) {
+    return vigilor::testing::message(t, "Arden Voss", text);
 }
-std::string line(const std::string& text) { return "\xFF\xFE" + utf16(text + "\r\n"); }
-std::string stamp(Clock::time_point t) {
-    const std::time_t tt = Clock::to_time_t(t);
-    std::tm tm{};
-    gmtime_r(&tt, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y.%m.%d %H:%M:%S", &tm);
-    return buf;
-}
-std::string message(Clock::time_point t, const std::string& text) { return line("[ " + stamp(t) + " ] Arden Voss > " + text); }
 std::string header(const std::string& channel) {
-    const std::string rule(63, '-');
-    return line("") + line(rule) + line("  Channel ID:      -1") + line("  Channel Name:    " + channel) +
-           line("  Listener:        Mark Ashford") + line("  Session started: " + stamp(Clock::now())) + line(rule);
+    return vigilor::testing::header("-1", channel, "Mark Ashford", Clock::now());
 }
-void append(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary | std::ios::app) << bytes; }
+using vigilor::testing::append;
 
 struct Waiter {
     std::mutex m;

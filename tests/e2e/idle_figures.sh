@@ -14,19 +14,10 @@ vigilor=$(realpath "$1"); board=${2:-2000}; seconds=${3:-60}; store=${4:-10000}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d); pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$work"' EXIT
-/usr/bin/python3 - "$work" "$store" <<'PY'
-import json, sys, time
-work, store = sys.argv[1], int(sys.argv[2])
-now = int(time.time())
-stamp = {"secs_since_epoch": now, "nanos_since_epoch": 0}
-pilots = [{"name": f"Pilot {i:06d}", "eve_id": 2200000000 + i, "corp_id": 98000000 + i % 500,
-           "corp_ticker": f"C{i % 500}", "corp_name": f"Corporation {i % 500}", "alliance_name": f"Alliance {i % 50}",
-           "alliance_ticker": f"A{i % 50}", "alliance_id": 99000000 + i % 50, "syncd": True, "last_sync": stamp,
-           "is_cyno": i % 97 == 0, "kills": i % 1000, "losses": i % 300, "danger_ratio": i % 101, "last_seen": stamp,
-           "last_seen_old": None, "standing": None, "gang_size": i % 20, "gang_ratio": i % 100,
-           "recent_ships": [{"eve_id": 587, "name": "Rifter"}, {"eve_id": 11176, "name": "Crow"}]}
-          for i in range(1, store + 1)]
-open(f"{work}/pilots.json", "w").write(json.dumps(pilots, indent=2))
+/usr/bin/python3 "$here/fresh_pilots.py" "$work/pilots.json" "$store"
+/usr/bin/python3 - "$work" <<'PY'
+import json, sys
+work = sys.argv[1]
 standings = {"pilots": {"Pilot 000007": ["Terrible", "Ignored"]},
              "corporations": {f"Corporation {c}": ["Bad", "Visible"] for c in range(0, 500, 7)},
              "alliances": {f"Alliance {a}": ["LightBlue", "Visible"] for a in range(0, 50, 9)}}

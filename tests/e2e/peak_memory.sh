@@ -7,19 +7,7 @@ set -u
 vigilor=$(realpath "$1"); store=${2:-100000}; board=${3:-2000}
 work=$(mktemp -d); pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$work"' EXIT
-/usr/bin/python3 - "$work/pilots.json" "$store" <<'PY'
-import json, sys, time
-now = int(time.time())
-stamp = {"secs_since_epoch": now, "nanos_since_epoch": 0}
-pilots = [{"name": f"Pilot {i:06d}", "eve_id": 2200000000 + i, "corp_id": 98000000 + i % 500,
-           "corp_ticker": f"C{i % 500}", "corp_name": f"Corporation {i % 500}", "alliance_name": f"Alliance {i % 50}",
-           "alliance_ticker": f"A{i % 50}", "alliance_id": 99000000 + i % 50, "syncd": True, "last_sync": stamp,
-           "is_cyno": i % 97 == 0, "kills": i % 1000, "losses": i % 300, "danger_ratio": i % 101, "last_seen": stamp,
-           "last_seen_old": None, "standing": None, "gang_size": i % 20, "gang_ratio": i % 100,
-           "recent_ships": [{"eve_id": 587, "name": "Rifter"}, {"eve_id": 11176, "name": "Crow"}]}
-          for i in range(1, int(sys.argv[2]) + 1)]
-open(sys.argv[1], "w").write(json.dumps(pilots, indent=2))
-PY
+/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/fresh_pilots.py" "$work/pilots.json" "$store"
 display=:$(( 191 + RANDOM % 50 ))
 Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp -noreset >/dev/null 2>&1 & pids+=($!)
 export DISPLAY=$display
