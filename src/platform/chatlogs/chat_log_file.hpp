@@ -12,9 +12,11 @@
 #include <string>
 
 #include "chat_log_format.hpp"
-#include "chat_message.hpp"
+#include "core/intel/chat_message.hpp"
 
 namespace vigilor::chatlogs {
+
+using vigilor::ChatMessage;
 
 struct ReadLimits {
     std::size_t max_line_bytes = 64 * 1024;            // of UTF-16; the rest of a longer line is dropped

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "chat_log_file.hpp"
-#include "chat_message.hpp"
+#include "core/intel/chat_message.hpp"
 #include "core/records/result.hpp"
 
 namespace vigilor::chatlogs {

@@ -1,10 +1,10 @@
 #pragma once
-// One message read from a chat log, as the reader hands it to the program.
+// One message read from one of the game's chat logs: what the log reader hands to the intel.
 #include <chrono>
 #include <cstdint>
 #include <string>
 
-namespace vigilor::chatlogs {
+namespace vigilor {
 
 struct ChatMessage {
     std::string channel_name;   // the header's Channel Name ("Local", "delve.intel")
@@ -18,4 +18,4 @@ struct ChatMessage {
     bool local = false;          // from a Local log
 };
 
-}  // namespace vigilor::chatlogs
+}  // namespace vigilor
