@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 
 namespace vigilor {
@@ -42,6 +43,14 @@ struct Configuration {
     // the user turns it on: every text copied anywhere would be read.
     bool watch_clipboard = false;
     AlertOn alert_on = AlertOn::Hostile;  // who, among a paste's arrivals, sets off an alert
+    // The game's chat logs are read for the intel channels. Off unless the user turns it on.
+    bool watch_intel = false;
+    std::string chat_logs_dir;  // the game's chat log folder; empty: found automatically
+    // The channels read for intel, in the user's order; empty: every channel whose name
+    // contains "intel".
+    std::vector<std::string> intel_channels;
+    uint16_t intel_alert_jumps = 5;  // intel this many jumps away or nearer alerts; 0: own system only
+    bool show_intel = true;          // the intel list panel is shown
 
     bool operator==(const Configuration&) const = default;
 };

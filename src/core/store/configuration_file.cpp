@@ -1,6 +1,8 @@
 #include "core/store/configuration_file.hpp"
 
 #include <array>
+#include <string>
+#include <utility>
 
 #include "core/store/atomic_file.hpp"
 #include "core/store/json_pull.hpp"
@@ -9,27 +11,35 @@
 namespace vigilor {
 namespace {
 
-// The keys in written order: start_position, width, height, then the switches. The first
-// twenty are the original ones (and the whole of the array form); later keys are optional.
-// The switches run from on_top to watch_clipboard; alert_on, a string, comes last.
-constexpr int KEY_COUNT = 25;
-constexpr int ALERT_ON = KEY_COUNT - 1;
+// The keys in written order. The first twenty are the original ones (and the whole of the
+// array form); later keys are optional. The keys that are not booleans have named indices;
+// every other key stores the switch found at its index in SWITCHES.
+constexpr int KEY_COUNT = 30;
 constexpr int ORIGINAL_KEY_COUNT = 20;
 constexpr std::array<std::string_view, KEY_COUNT> KEYS = {
     "start_position", "width", "height", "on_top", "transparent", "allow_zkill",
     "allow_local_db", "sound_alerts", "multi_threaded", "show_ignored", "use_ticker_names",
     "column_state", "column_efficiency", "column_kills", "column_losses", "column_ships",
     "column_gang", "column_seen", "column_corp", "column_alliance", "arrivals_first", "show_local_strip",
-    "column_faction", "watch_clipboard", "alert_on"};
-constexpr int FIRST_SWITCH = 3;
-constexpr std::array<bool Configuration::*, ALERT_ON - FIRST_SWITCH> SWITCHES = {
+    "column_faction", "watch_clipboard", "alert_on", "watch_intel", "chat_logs_dir", "intel_channels",
+    "intel_alert_jumps", "show_intel"};
+enum : int {
+    START_POSITION = 0, WIDTH = 1, HEIGHT = 2,
+    ALERT_ON = 24, CHAT_LOGS_DIR = 26, INTEL_CHANNELS = 27, INTEL_ALERT_JUMPS = 28
+};
+static_assert(KEYS[START_POSITION] == "start_position" && KEYS[WIDTH] == "width" && KEYS[HEIGHT] == "height" &&
+              KEYS[ALERT_ON] == "alert_on" && KEYS[CHAT_LOGS_DIR] == "chat_logs_dir" &&
+              KEYS[INTEL_CHANNELS] == "intel_channels" && KEYS[INTEL_ALERT_JUMPS] == "intel_alert_jumps");
+constexpr std::array<bool Configuration::*, KEY_COUNT> SWITCHES = {
+    nullptr, nullptr, nullptr,
     &Configuration::on_top, &Configuration::transparent, &Configuration::allow_zkill,
     &Configuration::allow_local_db, &Configuration::sound_alerts, &Configuration::multi_threaded,
     &Configuration::show_ignored, &Configuration::use_ticker_names, &Configuration::column_state,
     &Configuration::column_efficiency, &Configuration::column_kills, &Configuration::column_losses,
     &Configuration::column_ships, &Configuration::column_gang, &Configuration::column_seen,
     &Configuration::column_corp, &Configuration::column_alliance, &Configuration::arrivals_first,
-    &Configuration::show_local_strip, &Configuration::column_faction, &Configuration::watch_clipboard};
+    &Configuration::show_local_strip, &Configuration::column_faction, &Configuration::watch_clipboard,
+    nullptr, &Configuration::watch_intel, nullptr, nullptr, nullptr, &Configuration::show_intel};
 constexpr std::array<std::string_view, 3> ALERT_ON_NAMES = {"off", "hostile", "not_blue"};
 // Every original key but start_position must be present.
 constexpr uint64_t REQUIRED = ((uint64_t{1} << ORIGINAL_KEY_COUNT) - 1) & ~uint64_t{1};
@@ -56,11 +66,21 @@ void read_position(json::Reader& r, Configuration& c) {
     c.start_position = std::pair{x, y};
 }
 
+void read_channels(json::Reader& r, Configuration& c) {
+    c.intel_channels.clear();
+    if (!r.begin_array()) return;
+    while (r.next_element()) {
+        auto name = r.string();
+        if (!name) return;
+        c.intel_channels.push_back(std::move(*name));
+    }
+}
+
 void read_field(json::Reader& r, Configuration& c, int index) {
     switch (index) {
-        case 0: read_position(r, c); break;
-        case 1: c.width = read_u16(r); break;
-        case 2: c.height = read_u16(r); break;
+        case START_POSITION: read_position(r, c); break;
+        case WIDTH: c.width = read_u16(r); break;
+        case HEIGHT: c.height = read_u16(r); break;
         case ALERT_ON: {
             const auto name = r.string();
             const auto value = name ? alert_on_from_stored(*name) : std::nullopt;
@@ -68,8 +88,39 @@ void read_field(json::Reader& r, Configuration& c, int index) {
             else r.fail();
             break;
         }
+        case CHAT_LOGS_DIR:
+            if (auto dir = r.string()) c.chat_logs_dir = std::move(*dir);
+            break;
+        case INTEL_CHANNELS: read_channels(r, c); break;
+        case INTEL_ALERT_JUMPS: c.intel_alert_jumps = read_u16(r); break;
         default:
-            if (auto b = r.boolean()) c.*SWITCHES[static_cast<size_t>(index - FIRST_SWITCH)] = *b;
+            if (auto b = r.boolean()) c.*SWITCHES[static_cast<size_t>(index)] = *b;
+    }
+}
+
+void write_field(json::Writer& w, const Configuration& c, int index) {
+    switch (index) {
+        case START_POSITION:
+            if (c.start_position) {
+                w.begin_array();
+                w.u64(c.start_position->first);
+                w.u64(c.start_position->second);
+                w.end_array();
+            } else {
+                w.null();
+            }
+            break;
+        case WIDTH: w.u64(c.width); break;
+        case HEIGHT: w.u64(c.height); break;
+        case ALERT_ON: w.string(stored_name(c.alert_on)); break;
+        case CHAT_LOGS_DIR: w.string(c.chat_logs_dir); break;
+        case INTEL_CHANNELS:
+            w.begin_array();
+            for (const std::string& name : c.intel_channels) w.string(name);
+            w.end_array();
+            break;
+        case INTEL_ALERT_JUMPS: w.u64(c.intel_alert_jumps); break;
+        default: w.boolean(c.*SWITCHES[static_cast<size_t>(index)]);
     }
 }
 
@@ -128,25 +179,10 @@ std::string configuration_text(const Configuration& c) {
     std::string out;
     json::Writer w(out, json::Writer::Style::Pretty);
     w.begin_object();
-    w.key(KEYS[0]);
-    if (c.start_position) {
-        w.begin_array();
-        w.u64(c.start_position->first);
-        w.u64(c.start_position->second);
-        w.end_array();
-    } else {
-        w.null();
-    }
-    w.key(KEYS[1]);
-    w.u64(c.width);
-    w.key(KEYS[2]);
-    w.u64(c.height);
-    for (int i = FIRST_SWITCH; i < ALERT_ON; ++i) {
+    for (int i = 0; i < KEY_COUNT; ++i) {
         w.key(KEYS[static_cast<size_t>(i)]);
-        w.boolean(c.*SWITCHES[static_cast<size_t>(i - FIRST_SWITCH)]);
+        write_field(w, c, i);
     }
-    w.key(KEYS[ALERT_ON]);
-    w.string(stored_name(c.alert_on));
     w.end_object();
     return out;
 }

@@ -16,7 +16,8 @@ std::optional<AlertOn> alert_on_from_stored(std::string_view name);
 
 // Parses the text of "threat.conf" (object form, or the 20-element array of the original keys); none when unreadable.
 // Keys after the first twenty may be missing from the object form and then keep their defaults.
-// alert_on holds a string, every other key after height a boolean.
+// alert_on and chat_logs_dir hold strings, intel_channels an array of strings, intel_alert_jumps
+// an integer up to 65535 like width and height, every other key after height a boolean.
 std::optional<Configuration> parse_configuration(std::string_view text);
 // The exact pretty text written to "threat.conf".
 std::string configuration_text(const Configuration& config);

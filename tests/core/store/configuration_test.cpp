@@ -107,6 +107,56 @@ TEST(ConfigurationText, ClipboardAndAlertKeysAreOptionalAndRoundTrip) {
     EXPECT_FALSE(parse_configuration(replaced(base, "\n}", ",\n  \"alert_on\": \"off\"\n}")));
 }
 
+// The intel settings follow alert_on. A file written before them reads as their defaults
+// (intel off, alerts within five jumps, the panel shown); any folder and channel names
+// round-trip, the channels in the order given.
+TEST(ConfigurationText, IntelKeysAreOptionalAndRoundTrip) {
+    const std::string base = golden("threat_position.conf");
+    const std::string defaults = R"("watch_intel": false,
+  "chat_logs_dir": "",
+  "intel_channels": [],
+  "intel_alert_jumps": 5,
+  "show_intel": true)";
+    EXPECT_EQ(parse_configuration(replaced(base, ",\n  " + defaults, "")), positioned());  // ends at alert_on
+
+    Configuration c = positioned();
+    c.watch_intel = true;
+    c.chat_logs_dir = "/home/pilot/Documents/EVE/logs/Chat Logs";
+    c.intel_channels = {"Delve.imperium", "North \"Intel\" \\ Östlich", "bl.intel"};
+    c.intel_alert_jumps = 0;
+    c.show_intel = false;
+    const std::string text = configuration_text(c);
+    EXPECT_EQ(text, replaced(base, defaults, R"("watch_intel": true,
+  "chat_logs_dir": "/home/pilot/Documents/EVE/logs/Chat Logs",
+  "intel_channels": [
+    "Delve.imperium",
+    "North \"Intel\" \\ Östlich",
+    "bl.intel"
+  ],
+  "intel_alert_jumps": 0,
+  "show_intel": false)"));
+    EXPECT_EQ(parse_configuration(text), c);
+    c.intel_alert_jumps = 65535;
+    EXPECT_EQ(parse_configuration(configuration_text(c)), c);
+}
+
+TEST(ConfigurationText, IntelKeysOfAnotherKindAreUnreadable) {
+    const std::string base = golden("threat_default.conf");
+    const std::pair<std::string, std::string> cases[] = {
+        {R"("watch_intel": false)", R"("watch_intel": "yes")"},
+        {R"("chat_logs_dir": "")", R"("chat_logs_dir": null)"},
+        {R"("intel_channels": [])", R"("intel_channels": "intel")"},
+        {R"("intel_channels": [])", R"("intel_channels": [1])"},
+        {R"("intel_channels": [])", R"("intel_channels": ["intel", null])"},
+        {R"("intel_alert_jumps": 5)", R"("intel_alert_jumps": -1)"},
+        {R"("intel_alert_jumps": 5)", R"("intel_alert_jumps": 70000)"},
+        {R"("intel_alert_jumps": 5)", R"("intel_alert_jumps": 2.5)"},
+        {R"("show_intel": true)", R"("show_intel": 1)"},
+        {R"("show_intel": true)", R"("show_intel": true, "show_intel": true)"},
+    };
+    for (const auto& [from, to] : cases) EXPECT_FALSE(parse_configuration(replaced(base, from, to))) << to;
+}
+
 TEST(ConfigurationText, AcceptedForms) {
     const std::string base = golden("threat_default.conf");
     // Members in any order, unknown keys, start_position missing, compact white space.
