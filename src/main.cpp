@@ -1,5 +1,6 @@
-// Vigilor: start-up. Builds the job pool, loads the board, opens the window with the clipboard
-// watcher and the alerts beside it, and runs it.
+// Vigilor: start-up. Builds the job pool, loads the board and the star map, opens the window
+// with the clipboard watcher, the chat logs' reader and the alerts beside it, and runs it.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -8,14 +9,17 @@
 
 #include "core/board/autosave.hpp"
 #include "core/board/board.hpp"
+#include "core/intel/location.hpp"
 #include "core/lookup/endpoints.hpp"
 #include "core/lookup/killmail_cache.hpp"
 #include "gui/app.hpp"
+#include "platform/chatlogs/intel_feed.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/desktop/alerts.hpp"
 #include "platform/desktop/clipboard_feed.hpp"
 #include "platform/ico.hpp"
 #include "platform/job_pool.hpp"
+#include "platform/map_data/embedded_map.hpp"
 #include "platform/memory.hpp"
 #include "platform/opener.hpp"
 #include "platform/scheduler.hpp"
@@ -45,6 +49,16 @@ LookupServices make_services() {
                                                           services.endpoints);
     services.killmails = std::make_shared<KillmailCache>();
     return services;
+}
+
+// The star map the program carries; none (and no intel) should it not read.
+std::shared_ptr<const StarMap> load_star_map() {
+    auto map = StarMap::parse(embedded_star_map());
+    if (!map) {
+        std::fprintf(stderr, "Error: the embedded star map does not read: %s\n", map.error().c_str());
+        return nullptr;
+    }
+    return std::make_shared<const StarMap>(std::move(map).value());
 }
 
 // The board, for the last words when the display goes away under the frame loop.
@@ -80,6 +94,8 @@ int main() {
     options.width = static_cast<float>(board->configuration.width);
     options.height = static_cast<float>(board->configuration.height);
     options.on_top = board->configuration.on_top;
+    board->intel.map = load_star_map();
+    board->intel.wake = Window::wake;
     running_board = &*board;
     on_display_lost(save_before_the_end);
     auto window = Window::open(options);
@@ -96,6 +112,15 @@ int main() {
     view.request_help_cursor = [&shell] { shell.request_help_cursor(); };
     ClipboardFeed clipboard(Window::wake);
     view.clipboard_texts = [&clipboard] { return clipboard.take(); };
+    // The chat logs, while "Read intel channels" is on. At start, a Local log is read back to
+    // the line that says where its character is, however old.
+    chatlogs::KeepOld where_am_i = [map = board->intel.map](const ChatMessage& message) {
+        return map && location_change(message.author, message.text, *map).has_value();
+    };
+    chatlogs::IntelFeed intel_feed(Window::wake, std::move(where_am_i), chatlogs::ChatLogsSearch::from_environment());
+    const bool intel_readable = board->intel.map != nullptr;
+    view.intel_messages = [&intel_feed] { return intel_feed.take(); };
+    view.intel_status = [&intel_feed] { return intel_feed.status(); };
     DesktopAlerts alerts(theme_sound());
     view.alert = [&alerts, &shell](const AlertMessage& message, bool sound) {
         alerts.send(message, sound);
@@ -107,6 +132,8 @@ int main() {
         end_if_display_lost();
         if (stop_requested()) shell.close();  // a stop signal ends the run like a close
         clipboard.follow(board->configuration.watch_clipboard);  // the switch acts at once
+        intel_feed.follow(intel_readable && board->configuration.watch_intel, board->configuration.chat_logs_dir,
+                          std::chrono::steady_clock::now());
         view.clipboard_unavailable = clipboard.unavailable();
         view.watching_clipboard = clipboard.watching();
         board_update(*board, view, services);

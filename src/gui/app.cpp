@@ -60,6 +60,18 @@ float strip_panel(ThreatBoard& board, const ViewContext& view, ImVec2 display, f
     return height;
 }
 
+// The intel list under the strip, while it is switched on; returns its height (0 when not shown).
+float intel_list_panel(ThreatBoard& board, const ViewContext& view, ImVec2 display, float top) {
+    const float height = intel_panel_height(board);
+    if (height <= 0.0f) return 0.0f;
+    PanelFrame frame(board.configuration.transparent);
+    ImGui::SetNextWindowPos(ImVec2(0, top));
+    ImGui::SetNextWindowSize(ImVec2(display.x, height));
+    if (ImGui::Begin("intel", nullptr, panel_flags)) draw_intel(board, view);
+    ImGui::End();
+    return height;
+}
+
 void table_panel(ThreatBoard& board, const ViewContext& view, const TableSurvey& survey, ImVec2 display,
                  float top) {
     PanelFrame frame(board.configuration.transparent);
@@ -94,9 +106,11 @@ std::optional<std::string> take_paste() {
 
 void alert_when_due(ThreatBoard& board, const ViewContext& view, const LookupServices& services) {
     const AffiliationMemory* answers = services.memory ? &services.memory->affiliations : nullptr;
-    const auto message =
-        take_due_alert(board.pending_alert, AlertClock::now(), answers, board.standings, board.configuration);
+    const auto now = AlertClock::now();
+    const auto message = take_due_alert(board.pending_alert, now, answers, board.standings, board.configuration);
     if (message && view.alert) view.alert(*message, board.configuration.sound_alerts);
+    for (const AlertMessage& intel : take_due_intel_alerts(board, now))
+        if (view.alert) view.alert(intel, board.configuration.sound_alerts);
 }
 
 void board_update(ThreatBoard& board, const ViewContext& view, const LookupServices& services) {
@@ -104,6 +118,8 @@ void board_update(ThreatBoard& board, const ViewContext& view, const LookupServi
     board.content_size = std::pair{display.x / view.scale, display.y / view.scale};  // in points
     ImGui::StyleColorsDark();
     if (board.about_open) draw_about(board, view);
+    // The chat logs first: a jump read in this frame makes a paste of this frame a new Local.
+    if (view.intel_messages) take_intel(board, view.intel_messages(), services, GameClock::now());
     if (auto text = take_paste()) handle_paste(board, *text, services);
     if (view.clipboard_texts)
         for (const std::string& text : view.clipboard_texts())
@@ -113,6 +129,7 @@ void board_update(ThreatBoard& board, const ViewContext& view, const LookupServi
     const TableSurvey survey = survey_table(board, view);
     float top = toolbar_panel(board, view, display);
     top += strip_panel(board, view, display, top);
+    top += intel_list_panel(board, view, display, top);
     table_panel(board, view, survey, display, top);
     autosave_tick(board, SaveClock::now(), services.jobs && services.jobs->busy());
 }

@@ -10,10 +10,11 @@
 
 namespace vigilor {
 
-// Runs inside an ImGui frame: content size, theme, About window, paste (by Ctrl+V, then the
-// texts of the watched clipboard), the alert when due, the frame's values (prepare_frame: worked
-// out again only after a change), the survey of the table's rows, then the "toolbar" panel
-// along the top and the table panel below it. The shell asks for the next frame within a second.
+// Runs inside an ImGui frame: content size, theme, About window, the chat logs' messages,
+// paste (by Ctrl+V, then the texts of the watched clipboard), the alerts when due, the frame's
+// values (prepare_frame: worked out again only after a change), the survey of the table's rows,
+// then the "toolbar" panel along the top, the strip, the intel list and the table panel below
+// them. The shell asks for the next frame within a second.
 void board_update(ThreatBoard& board, const ViewContext& view, const LookupServices& services);
 
 // The paste command of this frame: Ctrl+V pressed outside a text field with text on the

@@ -1,7 +1,9 @@
 // The toolbar row: About, the column menu, the configuration popup, on-top, clear, counts.
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -85,6 +87,78 @@ void clipboard_and_alerts(Configuration& config, const ViewContext& view) {
     }
 }
 
+// A one-line text setting: edited in a buffer of its own, written to the setting when the
+// field is left or Enter is pressed (so a folder is not tried at every key).
+bool text_setting(const ViewContext& view, const char* id, std::string_view hint, std::string& edit) {
+    std::array<char, 1024> buffer{};
+    edit.copy(buffer.data(), buffer.size() - 1);
+    ImGui::SetNextItemWidth(widgets::text_width("M") * 28.0f);
+    const std::string hint_text(hint);
+    const bool entered = ImGui::InputTextWithHint(id, hint_text.c_str(), buffer.data(), buffer.size(),
+                                                  ImGuiInputTextFlags_EnterReturnsTrue);
+    edit = buffer.data();
+    widgets::record(view, std::string("field:") + id);
+    return entered || ImGui::IsItemDeactivatedAfterEdit();
+}
+
+// Where the chat logs are read from and how fresh they are, or why none are read.
+void intel_source(const ViewContext& view) {
+    if (!view.intel_status) return;
+    const chatlogs::IntelFeedStatus status = view.intel_status();
+    if (!status.on) return;
+    if (status.folder) {
+        std::string line = "\tReading " + status.folder->string() + "\t";
+        widgets::label(line, palette::light_grey);
+        widgets::record(view, "intel:folder");
+        const std::string age = status.newest_write
+            ? "\tnewest log written " + chatlogs::describe_age(std::chrono::system_clock::now() - *status.newest_write) + "\t"
+            : std::string("\tno log in it yet\t");
+        widgets::label(age, palette::light_grey);
+    }
+    if (!status.problem.empty()) {
+        ImGui::PushTextWrapPos(widgets::text_width("M") * 40.0f);
+        ImGui::PushStyleColor(ImGuiCol_Text, palette::to_imgui(palette::light_red));
+        ImGui::TextUnformatted(status.problem.c_str());
+        ImGui::PopStyleColor();
+        ImGui::PopTextWrapPos();
+        widgets::record(view, "intel:problem");
+    }
+}
+
+// Reading the intel channels: the switch, the list panel, the alert's distance, the folder
+// and the channels, and where the logs are read from.
+void intel_settings(Configuration& config, const ViewContext& view) {
+    static std::string folder_edit, channels_edit;
+    static std::string folder_seen, channels_seen;
+    const std::string channels_value = join_channel_names(config.intel_channels);
+    if (folder_seen != config.chat_logs_dir) folder_edit = folder_seen = config.chat_logs_dir;
+    if (channels_seen != channels_value) channels_edit = channels_seen = channels_value;
+
+    switches(view, config, std::array<SettingSwitch, 1>{{{WATCH_INTEL_SWITCH, &Configuration::watch_intel}}});
+    widgets::tooltip(view, Tooltip{std::string(WATCH_INTEL_TIP), palette::light_blue, palette::white});
+    if (!config.watch_intel) return;
+    switches(view, config, std::array<SettingSwitch, 1>{{{SHOW_INTEL_SWITCH, &Configuration::show_intel}}});
+    widgets::label(INTEL_JUMPS_LABEL, palette::light_blue);
+    ImGui::SameLine();
+    int jumps = std::min<int>(config.intel_alert_jumps, INTEL_JUMPS_MAX);
+    ImGui::SetNextItemWidth(widgets::text_width("M") * 12.0f);
+    const std::string format(INTEL_JUMPS_FORMAT);
+    if (ImGui::SliderInt("##intel-jumps", &jumps, 0, INTEL_JUMPS_MAX, format.c_str(), ImGuiSliderFlags_AlwaysClamp))
+        config.intel_alert_jumps = static_cast<uint16_t>(jumps);
+    widgets::record(view, "slider:intel-jumps");
+    widgets::label(CHAT_LOGS_LABEL, palette::light_blue);
+    ImGui::SameLine();
+    if (text_setting(view, "##chat-logs", CHAT_LOGS_HINT, folder_edit))
+        config.chat_logs_dir = folder_seen = folder_edit;
+    widgets::label(INTEL_CHANNELS_LABEL, palette::light_blue);
+    ImGui::SameLine();
+    if (text_setting(view, "##intel-channels", INTEL_CHANNELS_HINT, channels_edit)) {
+        config.intel_channels = split_channel_names(channels_edit);
+        channels_edit = channels_seen = join_channel_names(config.intel_channels);
+    }
+    intel_source(view);
+}
+
 void config_popup(ThreatBoard& board, const ViewContext& view) {
     if (!toggle_button(view, CONFIG_BUTTON, "configuration")) return;
     widgets::menu_title(view, CONFIG_TITLE);
@@ -92,6 +166,8 @@ void config_popup(ThreatBoard& board, const ViewContext& view) {
     switches(view, board.configuration, config_switches());
     ImGui::Separator();
     clipboard_and_alerts(board.configuration, view);
+    ImGui::Separator();
+    intel_settings(board.configuration, view);
     ImGui::Separator();
     if (button(view, UPDATES_BUTTON) && view.open_link) view.open_link(std::string(project_page()));
     ImGui::Separator();

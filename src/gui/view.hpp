@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/board/board.hpp"
+#include "core/intel/chat_message.hpp"
+#include "platform/chatlogs/intel_feed.hpp"
 #include "platform/shell/fonts.hpp"
 
 namespace vigilor {
@@ -25,6 +27,10 @@ struct ViewContext {
     bool watching_clipboard = false;  // the watcher runs (set each frame)
     // The new texts copied since the last frame (none while the watcher is off).
     std::function<std::vector<std::string>()> clipboard_texts;
+    // The chat-log messages read since the last frame (none while intel is off), and how the
+    // reading goes, for the configuration popup.
+    std::function<std::vector<ChatMessage>()> intel_messages;
+    std::function<chatlogs::IntelFeedStatus()> intel_status;
     // An alert is due: the notification, the sound when asked for, the window's attention.
     std::function<void(const AlertMessage& message, bool sound)> alert;
     // Optional hook for headless tests: the screen rectangle of each clickable widget, by a
@@ -37,6 +43,9 @@ void draw_toolbar(ThreatBoard& board, const ViewContext& view);
 // The strip of the Local's groups, between the toolbar and the table, and its height.
 void draw_strip(ThreatBoard& board, const ViewContext& view);
 float strip_height();
+// The intel list between the strip and the table, and its height (0 while it is not shown).
+void draw_intel(ThreatBoard& board, const ViewContext& view);
+float intel_panel_height(const ThreatBoard& board);
 // The About window, drawn only while board.about_open is true.
 void draw_about(ThreatBoard& board, const ViewContext& view);
 

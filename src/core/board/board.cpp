@@ -1,6 +1,7 @@
 #include "core/board/board.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "core/store/atomic_file.hpp"
 #include "core/paste/recognise.hpp"
@@ -122,22 +123,34 @@ bool handle_paste(ThreatBoard& board, std::string_view text, const LookupService
     board.board = std::move(*recognised);
     board.pilots_changed->store(true);
     board.strip_filter.reset();  // the newcomers of every group are shown
+    const auto moved_to = std::exchange(board.intel.moved_to, std::nullopt);
+    if (moved_to) board.arrivals.previous.reset();  // the Local left behind is not compared with
     note_paste(board.arrivals, board.board);
-    board.pending_alert = alert_after_paste(std::move(board.pending_alert), board.arrivals, board.board,
-                                            board.configuration.alert_on, AlertClock::now());
-    DispatchInputs inputs;
-    inputs.pilots.reserve(board.board.size());
-    for (const auto& entry : board.board) {
-        inputs.pilots.push_back(entry.second);
-        remember_dispatched(board.propagation, entry.second);
+    if (moved_to) {
+        const SolarSystem* system = board.intel.map ? board.intel.map->find(*moved_to) : nullptr;
+        board.pending_alert = alert_for_new_local(board.board, board.configuration.alert_on,
+                                                  system ? system->name : std::to_string(*moved_to), AlertClock::now());
+    } else {
+        board.pending_alert = alert_after_paste(std::move(board.pending_alert), board.arrivals, board.board,
+                                                board.configuration.alert_on, AlertClock::now());
     }
+    std::vector<PilotHandle> pilots;
+    pilots.reserve(board.board.size());
+    for (const auto& entry : board.board) pilots.push_back(entry.second);
+    dispatch_pilots(board, std::move(pilots), services);
+    return true;
+}
+
+void dispatch_pilots(ThreatBoard& board, std::vector<PilotHandle> pilots, const LookupServices& services) {
+    for (const PilotHandle& pilot : pilots) remember_dispatched(board.propagation, pilot);
+    DispatchInputs inputs;
+    inputs.pilots = std::move(pilots);
     inputs.corporations = board.corporation_cache;
     inputs.alliances = board.alliance_cache;
     inputs.ships = board.ship_cache;
     inputs.pilots_changed = board.pilots_changed;
     inputs.multi_threaded = board.configuration.multi_threaded;
     start_lookups(services, std::move(inputs));
-    return true;
 }
 
 void rebuild_display_list(ThreatBoard& board) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/board/intel_board.hpp"
 #include "core/paste/arrivals.hpp"
 #include "core/records/caches.hpp"
 #include "core/records/configuration.hpp"
@@ -92,6 +93,8 @@ struct ThreatBoard {
     FactionNames faction_names;
     // The alert of the latest pastes with arrivals, waiting for their affiliations.
     std::optional<PendingAlert> pending_alert;
+    // What the chat logs tell: the characters' systems, the intel reports and their alerts.
+    IntelBoard intel;
 };
 
 // Loads the settings and the store files from `dir`; fails only when the default settings
@@ -103,10 +106,15 @@ Result<ThreatBoard, std::string> open_board(const std::filesystem::path& dir);
 void propagate_standings(ThreatBoard& board);
 
 // For each paste of a frame: recognition, then on acceptance the board is replaced and the
-// lookups start. Returns whether the paste was accepted. A text read from the clipboard by
+// lookups start. Returns whether the paste was accepted. The first paste after one of the
+// player's characters moved is a new Local: compared with no earlier one, and its alert is
+// about every threat in it. A text read from the clipboard by
 // itself is recognised as PasteSource::Clipboard.
 bool handle_paste(ThreatBoard& board, std::string_view text, const LookupServices& services,
                   PasteSource source = PasteSource::Command);
+
+// Hands `pilots` (in name order) to the lookups, as an accepted paste does with its own.
+void dispatch_pilots(ThreatBoard& board, std::vector<PilotHandle> pilots, const LookupServices& services);
 
 // Rebuilds display_list from the board and sorts it; with arrivals_first the arrived pilots
 // come first (prepare_frame calls it in a frame that took a change).

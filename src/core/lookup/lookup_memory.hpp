@@ -2,6 +2,7 @@
 // What the lookups learn and keep for the rest of the run (never saved). Each part keeps its
 // own lock, so that one can be read without the others.
 #include "core/lookup/affiliation_memory.hpp"
+#include "core/lookup/character_names.hpp"
 #include "core/lookup/faction_names.hpp"
 #include "core/lookup/group_questions.hpp"
 #include "core/lookup/not_characters.hpp"
@@ -20,6 +21,7 @@ struct LookupMemory {
     GroupQuestions groups;              // corporation and alliance names being asked for
     RefreshClaims refreshes;            // pilots with a refresh under way
     FactionNameMemory factions;         // the factions' names, once ESI gave them
+    CharacterNameAnswers character_names;  // names in intel reports ESI confirmed or did not find
     // Pilots waiting for their statistics, and for their recent losses and kills.
     RefreshLine statistics_line;
     RefreshLine recent_line;

@@ -22,9 +22,10 @@ std::string line_text(const Line& line) {
     return text;
 }
 
-std::string title(std::size_t count, AlertOn alert_on) {
+std::string title(std::size_t count, AlertOn alert_on, const std::optional<std::string>& in_system) {
     const char* noun = alert_on == AlertOn::NotBlue ? "non-blue" : "hostile";
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s") + " arrived";
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s") +
+           (in_system ? " in " + *in_system : std::string(" arrived"));
 }
 
 }  // namespace
@@ -48,7 +49,7 @@ bool is_threat(const Pilot& pilot, AlertOn alert_on) {
 std::optional<PendingAlert> alert_after_paste(std::optional<PendingAlert> waiting, const PasteMemory& memory,
                                               const PilotMap& board, AlertOn alert_on, AlertClock::time_point now) {
     if (alert_on == AlertOn::Off) return std::nullopt;
-    PendingAlert alert{{}, now};
+    PendingAlert alert{{}, now, waiting ? waiting->in_system : std::nullopt};
     for (const auto& [name, pilot] : board) {
         const bool earlier = waiting && std::find(waiting->arrived.begin(), waiting->arrived.end(), pilot) !=
                                             waiting->arrived.end();
@@ -56,6 +57,15 @@ std::optional<PendingAlert> alert_after_paste(std::optional<PendingAlert> waitin
         if (earlier || has_arrived(memory, pilot)) alert.arrived.push_back(pilot);
     }
     if (alert.arrived.empty()) return std::nullopt;
+    return alert;
+}
+
+std::optional<PendingAlert> alert_for_new_local(const PilotMap& board, AlertOn alert_on, std::string system,
+                                                AlertClock::time_point now) {
+    if (alert_on == AlertOn::Off || board.empty()) return std::nullopt;
+    PendingAlert alert{{}, now, std::move(system)};
+    alert.arrived.reserve(board.size());
+    for (const auto& entry : board) alert.arrived.push_back(entry.second);
     return alert;
 }
 
@@ -79,7 +89,7 @@ std::optional<AlertMessage> alert_message(const PendingAlert& alert, const Stand
     std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
         return a.danger.value_or(0) + (a.danger ? 1 : 0) > b.danger.value_or(0) + (b.danger ? 1 : 0);
     });
-    AlertMessage message{title(lines.size(), alert_on), {}};
+    AlertMessage message{title(lines.size(), alert_on, alert.in_system), {}};
     const std::size_t shown = std::min(lines.size(), ALERT_NAMES);
     for (std::size_t i = 0; i < shown; ++i) {
         if (i > 0) message.body += '\n';

@@ -28,11 +28,13 @@ inline constexpr std::size_t ALERT_NAMES = 5;
 struct PendingAlert {
     std::vector<PilotHandle> arrived;  // in name order
     AlertClock::time_point since;      // the paste that first held one of them
+    // The first paste after a character moved: every pilot of that system's Local, named.
+    std::optional<std::string> in_system;
 };
 
 // What the notification says.
 struct AlertMessage {
-    std::string title;  // "3 hostiles arrived"
+    std::string title;  // "3 hostiles arrived", "3 hostiles in 1DQ1-A"
     std::string body;   // one line per pilot, most dangerous first, then "+N more"
     bool operator==(const AlertMessage&) const = default;
 };
@@ -46,6 +48,12 @@ bool is_threat(const Pilot& pilot, AlertOn alert_on);
 // its pilots still on the board stay in it, and it keeps its earlier start.
 std::optional<PendingAlert> alert_after_paste(std::optional<PendingAlert> waiting, const PasteMemory& memory,
                                               const PilotMap& board, AlertOn alert_on, AlertClock::time_point now);
+
+// The first paste after a character moved to `system`: a new Local, whose every pilot the
+// alert is about (any alert still waiting was about the Local left behind). None when alerts
+// are off or the board is empty.
+std::optional<PendingAlert> alert_for_new_local(const PilotMap& board, AlertOn alert_on, std::string system,
+                                                AlertClock::time_point now);
 
 // Due when every arrival's affiliation is `settled`, or ALERT_WAIT after its start. Each
 // arrival is read once, and `settled` is given a copy (no pilot is locked while it runs).

@@ -41,6 +41,26 @@ inline constexpr std::string_view WATCH_CLIPBOARD_TIP =
     "\tline with a pilot's link, is taken: anything else, a single line above\t\n"
     "\tall (a password, a code), is left alone and never sent anywhere.\t";
 
+// The configuration popup's intel section.
+inline constexpr std::string_view WATCH_INTEL_SWITCH = "Read intel channels";
+inline constexpr std::string_view WATCH_INTEL_TIP =
+    "\tRead the game's chat logs: where your characters are (from Local) and the\t\n"
+    "\treports of your intel channels, with an alert for hostiles close by.\t\n"
+    "\tThe game writes them only with its \"Log chat to file\" setting on.\t";
+inline constexpr std::string_view SHOW_INTEL_SWITCH = "Show the intel list";
+inline constexpr std::string_view INTEL_JUMPS_LABEL = "Alert within";
+inline constexpr std::string_view INTEL_JUMPS_FORMAT = "%d jumps";
+inline constexpr std::string_view CHAT_LOGS_LABEL = "Chat logs folder";
+inline constexpr std::string_view CHAT_LOGS_HINT = "found by itself";
+inline constexpr std::string_view INTEL_CHANNELS_LABEL = "Intel channels";
+inline constexpr std::string_view INTEL_CHANNELS_HINT = "every channel named *intel*";
+inline constexpr int INTEL_JUMPS_MAX = 20;  // the slider's end; the file may hold more
+
+// "delve.intel, querious.intel" → {"delve.intel", "querious.intel"}: split at commas, spaces
+// around each name dropped, empty names left out.
+std::vector<std::string> split_channel_names(std::string_view text);
+std::string join_channel_names(const std::vector<std::string>& names);
+
 // The empty table's help: how to fill it, with the clipboard watched or not.
 std::vector<std::string_view> empty_table_help(bool watching);
 

@@ -120,7 +120,7 @@ TEST(ArrivalAlert, WaitsForArrivalsOnlyAndNotAfterTheFirstPasteOrWhenOff) {
 
 TEST(ArrivalAlert, DueWhenEveryAffiliationIsInOrFiveSecondsLater) {
     const auto t0 = AlertClock::time_point{} + 100s;
-    PendingAlert alert{{make_handle(new_pilot("Alpha One")), make_handle(new_pilot("Bravo Two"))}, t0};
+    PendingAlert alert{{make_handle(new_pilot("Alpha One")), make_handle(new_pilot("Bravo Two"))}, t0, {}};
     int asked = 0;
     auto only_alpha = [&](const Pilot& p) { ++asked; return p.name == "Alpha One"; };
     EXPECT_FALSE(alert_due(alert, t0 + 4900ms, only_alpha));

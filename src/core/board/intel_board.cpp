@@ -1,0 +1,107 @@
+#include "core/board/intel_board.hpp"
+
+#include <algorithm>
+
+#include "core/board/board.hpp"
+#include "core/lookup/lookup_services.hpp"
+
+namespace vigilor {
+namespace {
+
+// Asks ESI which of the report's word groups are characters, in the background.
+void ask_names(IntelBoard& intel, const IntelEntry& entry, const LookupServices& services) {
+    if (!services.jobs || !services.http) return;
+    services.jobs->submit_ahead([services, serial = entry.serial, names = entry.pilot_candidates,
+                                 answers = intel.answers, wake = intel.wake] {
+        ReportCharacters found{serial, confirm_characters(services, names)};
+        answers->write()->push_back(std::move(found));
+        if (wake) wake();
+    });
+}
+
+// The store's pilot of a confirmed character, created when new.
+PilotHandle filed(ThreatBoard& board, const NamedCharacter& character) {
+    board.store_index.follow(board.store);
+    if (const PilotHandle* known = board.store_index.find(character.name)) {
+        auto p = (*known)->write();
+        if (p->eve_id == 0) p->eve_id = character.id;
+        return *known;
+    }
+    PilotHandle handle = make_handle(new_pilot(character.name));
+    handle->write()->eve_id = character.id;
+    board.store_index.add(board.store, board.store.emplace(character.name, handle).first);
+    return handle;
+}
+
+void take_answers(ThreatBoard& board, const LookupServices& services) {
+    IntelBoard& intel = board.intel;
+    std::vector<ReportCharacters> answers;
+    std::swap(answers, *intel.answers->write());
+    if (answers.empty()) return;
+    std::vector<PilotHandle> to_look_up;
+    for (ReportCharacters& answer : answers) {
+        std::vector<PilotHandle> pilots;
+        for (const NamedCharacter& character : answer.characters) pilots.push_back(filed(board, character));
+        for (PendingIntelAlert& alert : intel.alerts)
+            if (alert.serial == answer.serial) {
+                alert.names_answered = true;
+                alert.pilots = pilots;
+            }
+        if (intel.watch.find(answer.serial)) {
+            to_look_up.insert(to_look_up.end(), pilots.begin(), pilots.end());
+            intel.pilots[answer.serial] = std::move(pilots);
+        }
+    }
+    board.pilots_changed->store(true);
+    if (to_look_up.empty()) return;
+    std::sort(to_look_up.begin(), to_look_up.end(),
+              [](const PilotHandle& a, const PilotHandle& b) { return a->read()->name < b->read()->name; });
+    to_look_up.erase(std::unique(to_look_up.begin(), to_look_up.end()), to_look_up.end());
+    dispatch_pilots(board, std::move(to_look_up), services);
+}
+
+}  // namespace
+
+void take_intel(ThreatBoard& board, const std::vector<ChatMessage>& messages, const LookupServices& services,
+                GameClock::time_point now) {
+    IntelBoard& intel = board.intel;
+    if (!intel.map) return;
+    if (!messages.empty()) {
+        const IntelNews news = intel.watch.take(messages, *intel.map, board.configuration.intel_channels);
+        if (news.moved_to) intel.moved_to = news.moved_to;
+        for (const std::uint64_t serial : news.reports) {
+            const IntelEntry* entry = intel.watch.find(serial);
+            if (!entry) continue;
+            const bool ask = !entry->pilot_candidates.empty();
+            if (ask) ask_names(intel, *entry, services);
+            if (intel_alert_wanted(*entry, board.configuration.intel_alert_jumps))
+                intel.alerts.push_back(PendingIntelAlert{serial, AlertClock::now(), !ask, {}});
+        }
+        if (news.places_changed || !news.reports.empty()) board.pilots_changed->store(true);
+    }
+    take_answers(board, services);
+    const std::size_t before = intel.watch.entries().size();
+    intel.watch.expire(now);
+    if (intel.watch.entries().size() != before) {
+        std::erase_if(intel.pilots, [&](const auto& entry) { return !intel.watch.find(entry.first); });
+        board.pilots_changed->store(true);
+    }
+}
+
+std::vector<AlertMessage> take_due_intel_alerts(ThreatBoard& board, AlertClock::time_point now) {
+    IntelBoard& intel = board.intel;
+    std::vector<AlertMessage> due;
+    if (!intel.map) return due;
+    std::erase_if(intel.alerts, [&](const PendingIntelAlert& alert) {
+        const IntelEntry* entry = intel.watch.find(alert.serial);
+        if (!entry) return true;  // gone with its report
+        if (!intel_alert_due(alert, now)) return false;
+        if (auto message = intel_alert_message(alert, *entry, *intel.map, board.standings,
+                                               board.configuration.show_ignored))
+            due.push_back(std::move(*message));
+        return true;
+    });
+    return due;
+}
+
+}  // namespace vigilor

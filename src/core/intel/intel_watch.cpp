@@ -1,0 +1,158 @@
+#include "core/intel/intel_watch.hpp"
+
+#include <algorithm>
+
+#include "core/intel/location.hpp"
+
+namespace vigilor {
+namespace {
+
+// The text as a repeat compares it: folded, runs of spaces as one, a trailing '*' on a word
+// dropped, no spaces at the ends.
+std::string repeat_key(std::string_view text) {
+    std::string key;
+    for (char c : fold_case(text)) {
+        if (c == ' ' || c == '\t') {
+            if (!key.empty() && key.back() != ' ') key += ' ';
+            continue;
+        }
+        key += c;
+    }
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    std::string out;
+    for (std::size_t i = 0; i < key.size(); ++i)
+        if (!(key[i] == '*' && (i + 1 == key.size() || key[i + 1] == ' '))) out += key[i];
+    return out;
+}
+
+bool placed_by_id(const CharacterPlace& place, const ChatMessage& message) {
+    if (message.character_id != 0 || place.character_id != 0) return place.character_id == message.character_id;
+    return place.name == message.listener;
+}
+
+}  // namespace
+
+bool is_intel_channel(std::string_view channel_name, const std::vector<std::string>& named) {
+    const std::string folded = fold_case(channel_name);
+    if (folded == "local") return false;
+    if (named.empty()) return folded.find("intel") != std::string::npos;
+    return std::any_of(named.begin(), named.end(), [&](const std::string& n) { return fold_case(n) == folded; });
+}
+
+IntelNews IntelWatch::take(const std::vector<ChatMessage>& messages, const StarMap& map,
+                           const std::vector<std::string>& channels) {
+    IntelNews news;
+    // Every log's listener is one of the player's characters, whichever log comes first.
+    for (const ChatMessage& message : messages)
+        if (!message.listener.empty()) own_.insert(fold_case(message.listener));
+    for (const ChatMessage& message : messages) {
+        if (message.local) {
+            if (const auto system = location_change(message.author, message.text, map)) place(message, *system, news);
+        } else if (is_intel_channel(message.channel_name, channels)) {
+            report(message, map, news);
+        }
+    }
+    if (news.places_changed) measure(map);
+    return news;
+}
+
+void IntelWatch::place(const ChatMessage& message, SystemId system, IntelNews& news) {
+    auto it = std::find_if(places_.begin(), places_.end(),
+                           [&](const CharacterPlace& p) { return placed_by_id(p, message); });
+    if (it == places_.end()) {
+        places_.push_back({message.listener, message.character_id, system, message.time});
+    } else {
+        if (message.time < it->since) return;  // an older log of the same character, read late
+        if (it->system == system) {
+            it->since = message.time;
+            return;
+        }
+        it->system = system;
+        it->since = message.time;
+        it->name = message.listener;
+    }
+    news.places_changed = true;
+    if (!message.before_start) news.moved_to = system;
+}
+
+void IntelWatch::report(const ChatMessage& message, const StarMap& map, IntelNews& news) {
+    IntelReport read = read_report(message.text, map);
+    if (read.kind != ReportKind::Sighting && read.kind != ReportKind::Clear) return;
+    if (!read.system && !read.ambiguous.empty()) {
+        // An abbreviation several systems share: the one nearest to the player, when only one is.
+        std::optional<SystemId> nearest;
+        int best = -1;
+        bool tie = false;
+        for (SystemId candidate : read.ambiguous) {
+            const auto distance = distance_to(candidate);
+            if (!distance) continue;
+            if (best < 0 || distance->jumps < best) {
+                best = distance->jumps;
+                nearest = candidate;
+                tie = false;
+            } else if (distance->jumps == best) {
+                tie = true;
+            }
+        }
+        if (nearest && !tie) read.system = nearest;
+    }
+    if (!read.system) return;
+    IntelEntry entry;
+    entry.time = message.time;
+    entry.kind = read.kind;
+    entry.system = *read.system;
+    entry.gate = read.gate;
+    entry.channel = message.channel_name;
+    entry.reporter = message.author;
+    entry.text = message.text;
+    entry.pilot_candidates = std::move(read.pilot_candidates);
+    entry.before_start = message.before_start;
+    entry.by_own_character = is_own_character(message.author);
+    entry.distance = distance_to(entry.system);
+    if (repeated(entry)) return;
+    entry.serial = next_serial_++;
+    news.reports.push_back(entry.serial);
+    // Newest first; a late message of an older time goes after the newer ones.
+    auto at = std::find_if(entries_.begin(), entries_.end(), [&](const IntelEntry& e) { return e.time <= entry.time; });
+    entries_.insert(at, std::move(entry));
+    while (entries_.size() > REPORTS_KEPT) entries_.pop_back();
+}
+
+bool IntelWatch::repeated(const IntelEntry& entry) const {
+    const std::string key = repeat_key(entry.text);
+    return std::any_of(entries_.begin(), entries_.end(), [&](const IntelEntry& e) {
+        const auto apart = e.time > entry.time ? e.time - entry.time : entry.time - e.time;
+        return apart <= REPEAT_WINDOW && e.system == entry.system && e.kind == entry.kind && repeat_key(e.text) == key;
+    });
+}
+
+void IntelWatch::measure(const StarMap& map) {
+    distances_.clear();
+    for (const CharacterPlace& place : places_) {
+        for (const SystemJumps& reached : map.jumps_from(place.system, -1)) {
+            auto [it, added] = distances_.try_emplace(reached.system, Distance{reached.jumps, place.system});
+            if (!added && reached.jumps < it->second.jumps) it->second = Distance{reached.jumps, place.system};
+        }
+    }
+    for (IntelEntry& entry : entries_) entry.distance = distance_to(entry.system);
+}
+
+void IntelWatch::expire(GameClock::time_point now) {
+    while (!entries_.empty() && now - entries_.back().time > REPORTS_KEPT_FOR) entries_.pop_back();
+}
+
+const IntelEntry* IntelWatch::find(std::uint64_t serial) const {
+    for (const IntelEntry& entry : entries_)
+        if (entry.serial == serial) return &entry;
+    return nullptr;
+}
+
+std::optional<Distance> IntelWatch::distance_to(SystemId system) const {
+    const auto it = distances_.find(system);
+    if (it == distances_.end()) return std::nullopt;
+    return it->second;
+}
+
+bool IntelWatch::is_own_character(std::string_view name) const { return own_.contains(fold_case(name)); }
+
+}  // namespace vigilor

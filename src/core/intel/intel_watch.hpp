@@ -1,0 +1,107 @@
+#pragma once
+// What the chat logs tell: where each of the player's characters is (from their Local logs),
+// and the reports of the intel channels, each placed on the map with its distance in jumps
+// from the nearest character. Plain values, fed by the frame thread with the messages the log
+// reader delivered; the lookups of the reported pilots and the alerts are the board's.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/intel/chat_message.hpp"
+#include "core/intel/report.hpp"
+#include "core/intel/star_map.hpp"
+
+namespace vigilor {
+
+using GameClock = std::chrono::system_clock;  // the logs' time is UTC, as the game writes it
+
+// The same report read again within this long (from another character's copy of the channel,
+// or repeated by someone) is the one report.
+inline constexpr std::chrono::seconds REPEAT_WINDOW{10};
+// Reports are kept this long, and at most this many.
+inline constexpr std::chrono::minutes REPORTS_KEPT_FOR{60};
+inline constexpr std::size_t REPORTS_KEPT = 200;
+
+// Which channels are read for intel: the named ones (in any case), or, when none is named,
+// every channel whose name holds "intel" in any case. Local never is.
+bool is_intel_channel(std::string_view channel_name, const std::vector<std::string>& named);
+
+struct CharacterPlace {
+    std::string name;               // the listener of its logs
+    std::uint64_t character_id = 0;  // 0 for very old clients' logs
+    SystemId system = 0;
+    GameClock::time_point since;    // the message that placed it there
+};
+
+// How far a system is from the player: the fewest jumps from any character's system.
+struct Distance {
+    int jumps = 0;
+    SystemId from = 0;  // the character's system it is counted from
+    friend bool operator==(const Distance&, const Distance&) = default;
+};
+
+struct IntelEntry {
+    std::uint64_t serial = 0;     // 1, 2, ... in the order read
+    GameClock::time_point time;   // when it was written (game time)
+    ReportKind kind = ReportKind::Sighting;  // Sighting or Clear
+    SystemId system = 0;
+    std::optional<SystemId> gate;
+    std::string channel;
+    std::string reporter;
+    std::string text;
+    std::vector<std::string> pilot_candidates;  // word groups that may name pilots
+    bool before_start = false;     // written before the program started
+    bool by_own_character = false;  // the reporter is one of the player's characters
+    std::optional<Distance> distance;  // none while no character's system is known
+};
+
+// What one batch of messages changed.
+struct IntelNews {
+    std::vector<std::uint64_t> reports;  // serials of the new entries, in order
+    bool places_changed = false;         // a character's system was learned or changed
+    // A character moved (or logged in) while the program ran: the last such system.
+    std::optional<SystemId> moved_to;
+};
+
+class IntelWatch {
+public:
+    // Files the messages (in the order read): Local logs' location changes, and the reports
+    // of the intel channels `channels` names (see is_intel_channel). A repeated report (same
+    // system, kind and text within REPEAT_WINDOW) is not filed again.
+    IntelNews take(const std::vector<ChatMessage>& messages, const StarMap& map,
+                   const std::vector<std::string>& channels);
+
+    // Drops reports older than REPORTS_KEPT_FOR before `now`.
+    void expire(GameClock::time_point now);
+
+    // Newest first.
+    const std::deque<IntelEntry>& entries() const { return entries_; }
+    const IntelEntry* find(std::uint64_t serial) const;
+    // In the order first seen.
+    const std::vector<CharacterPlace>& places() const { return places_; }
+    // The fewest jumps from any character's system to `system`; none when no character's
+    // system is known or none reaches it.
+    std::optional<Distance> distance_to(SystemId system) const;
+    // Whether `name` is one of the player's characters (the listener of any log read).
+    bool is_own_character(std::string_view name) const;
+
+private:
+    void place(const ChatMessage& message, SystemId system, IntelNews& news);
+    void report(const ChatMessage& message, const StarMap& map, IntelNews& news);
+    bool repeated(const IntelEntry& entry) const;
+    void measure(const StarMap& map);  // the distances again, after a place changed
+
+    std::vector<CharacterPlace> places_;
+    std::deque<IntelEntry> entries_;
+    std::set<std::string> own_;  // folded names
+    std::unordered_map<SystemId, Distance> distances_;  // every system a character can reach
+    std::uint64_t next_serial_ = 1;
+};
+
+}  // namespace vigilor

@@ -1,0 +1,81 @@
+// The intel list between the strip and the table: where the player's characters are, then
+// the latest reports, newest first: the system, the jumps from the nearest character, the
+// report's age (red fading to grey; a clear in green) and the pilots it names in their
+// table colours (a click opens the pilot's zKillboard page). Far reports are dimmed.
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+
+#include "core/view/intel_list.hpp"
+#include "palette.hpp"
+#include "view.hpp"
+#include "widgets.hpp"
+
+namespace vigilor {
+namespace {
+
+constexpr std::size_t ROWS_SHOWN = 6;
+constexpr float DIMMED_ALPHA = 0.45f;
+
+bool shown(const ThreatBoard& board) {
+    return board.configuration.watch_intel && board.configuration.show_intel && board.intel.map;
+}
+
+std::size_t row_count(const ThreatBoard& board) {
+    return std::min(board.intel.watch.entries().size(), ROWS_SHOWN);
+}
+
+void pilot_cells(const ViewContext& view, const IntelRow& row) {
+    for (const IntelPilotCell& pilot : row.pilots) {
+        ImGui::SameLine();
+        std::string text = pilot.name;
+        if (pilot.ticker) text += " [" + *pilot.ticker + "]";
+        widgets::label(text, pilot.colour);
+        widgets::record(view, "intel-pilot:" + pilot.name);
+        if (!pilot.link) continue;
+        if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        if (ImGui::IsItemClicked(ImGuiMouseButton_Left) && view.open_link) view.open_link(*pilot.link);
+    }
+}
+
+}  // namespace
+
+float intel_panel_height(const ThreatBoard& board) {
+    if (!shown(board)) return 0.0f;
+    const std::size_t lines = 1 + std::max<std::size_t>(row_count(board), 1);
+    return static_cast<float>(lines) * ImGui::GetTextLineHeightWithSpacing() + ImGui::GetStyle().ItemSpacing.y;
+}
+
+void draw_intel(ThreatBoard& board, const ViewContext& view) {
+    if (!shown(board)) return;
+    const IntelBoard& intel = board.intel;
+    const StarMap& map = *intel.map;
+    ImGui::SetCursorPos(ImVec2(4.0f * view.scale, ImGui::GetStyle().ItemSpacing.y));
+    const std::string places = places_text(intel.watch, map);
+    widgets::label(places.empty() ? std::string(INTEL_NO_PLACE) : "\U0001F4CD " + places, palette::light_blue);
+    widgets::record(view, "intel:places");
+    const auto rows = intel_rows(intel.watch, intel.pilots, map, GameClock::now(),
+                                 board.configuration.intel_alert_jumps, ROWS_SHOWN);
+    if (rows.empty()) {
+        ImGui::SetCursorPosX(4.0f * view.scale);
+        widgets::label(INTEL_NO_REPORTS, palette::header_grey);
+    }
+    for (const IntelRow& row : rows) {
+        ImGui::SetCursorPosX(4.0f * view.scale);
+        ImGui::PushStyleVar(ImGuiStyleVar_Alpha, row.dimmed ? DIMMED_ALPHA : 1.0f);
+        ImGui::BeginGroup();
+        widgets::label(row.system, row.colour, view.fonts.strong);
+        widgets::record(view, "intel:" + row.system);
+        ImGui::SameLine();
+        widgets::label(row.jumps, palette::light_yellow);
+        ImGui::SameLine();
+        widgets::label(row.age, row.colour);
+        pilot_cells(view, row);
+        ImGui::EndGroup();
+        ImGui::PopStyleVar();
+        widgets::tooltip(view, Tooltip{row.tooltip, row.colour, palette::white});
+    }
+}
+
+}  // namespace vigilor
