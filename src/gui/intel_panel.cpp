@@ -1,7 +1,8 @@
 // The intel list between the strip and the table: where the player's characters are, then
 // the latest reports, newest first: the system, the jumps from the nearest character, the
-// report's age (red fading to grey; a clear in green) and the pilots it names in their
-// table colours (a click opens the pilot's zKillboard page). Far reports are dimmed.
+// report's age (red fading to grey; a clear in green), the pilots it names in their table
+// colours (a click opens the pilot's zKillboard page) and the reporter's words. Far reports
+// are dimmed.
 #include <imgui.h>
 
 #include <algorithm>
@@ -44,14 +45,14 @@ void pilot_cells(const ViewContext& view, const IntelRow& row) {
 float intel_panel_height(const ThreatBoard& board) {
     if (!shown(board)) return 0.0f;
     const std::size_t lines = 1 + std::max<std::size_t>(row_count(board), 1);
-    return static_cast<float>(lines) * ImGui::GetTextLineHeightWithSpacing() + ImGui::GetStyle().ItemSpacing.y;
+    return static_cast<float>(lines) * ImGui::GetTextLineHeightWithSpacing();
 }
 
 void draw_intel(ThreatBoard& board, const ViewContext& view) {
     if (!shown(board)) return;
     const IntelBoard& intel = board.intel;
     const StarMap& map = *intel.map;
-    ImGui::SetCursorPos(ImVec2(4.0f * view.scale, ImGui::GetStyle().ItemSpacing.y));
+    ImGui::SetCursorPos(ImVec2(4.0f * view.scale, 0.0f));
     const std::string places = places_text(intel.watch, map);
     widgets::label(places.empty() ? std::string(INTEL_NO_PLACE) : "\U0001F4CD " + places, palette::light_blue);
     widgets::record(view, "intel:places");
@@ -72,6 +73,8 @@ void draw_intel(ThreatBoard& board, const ViewContext& view) {
         ImGui::SameLine();
         widgets::label(row.age, row.colour);
         pilot_cells(view, row);
+        ImGui::SameLine();
+        widgets::label(row.text, palette::header_grey);
         ImGui::EndGroup();
         ImGui::PopStyleVar();
         widgets::tooltip(view, Tooltip{row.tooltip, row.colour, palette::white});

@@ -138,6 +138,7 @@ void intel_settings(Configuration& config, const ViewContext& view) {
     widgets::tooltip(view, Tooltip{std::string(WATCH_INTEL_TIP), palette::light_blue, palette::white});
     if (!config.watch_intel) return;
     switches(view, config, std::array<SettingSwitch, 1>{{{SHOW_INTEL_SWITCH, &Configuration::show_intel}}});
+    ImGui::AlignTextToFramePadding();
     widgets::label(INTEL_JUMPS_LABEL, palette::light_blue);
     ImGui::SameLine();
     int jumps = std::min<int>(config.intel_alert_jumps, INTEL_JUMPS_MAX);
@@ -146,10 +147,12 @@ void intel_settings(Configuration& config, const ViewContext& view) {
     if (ImGui::SliderInt("##intel-jumps", &jumps, 0, INTEL_JUMPS_MAX, format.c_str(), ImGuiSliderFlags_AlwaysClamp))
         config.intel_alert_jumps = static_cast<uint16_t>(jumps);
     widgets::record(view, "slider:intel-jumps");
+    ImGui::AlignTextToFramePadding();
     widgets::label(CHAT_LOGS_LABEL, palette::light_blue);
     ImGui::SameLine();
     if (text_setting(view, "##chat-logs", CHAT_LOGS_HINT, folder_edit))
         config.chat_logs_dir = folder_seen = folder_edit;
+    ImGui::AlignTextToFramePadding();
     widgets::label(INTEL_CHANNELS_LABEL, palette::light_blue);
     ImGui::SameLine();
     if (text_setting(view, "##intel-channels", INTEL_CHANNELS_HINT, channels_edit)) {

@@ -61,6 +61,7 @@ std::vector<IntelRow> intel_rows(const IntelWatch& watch, const std::map<std::ui
         row.dimmed = entry.distance && entry.distance->jumps > 2 * alert_jumps;
         if (const auto it = pilots.find(entry.serial); it != pilots.end())
             for (const PilotHandle& pilot : it->second) row.pilots.push_back(pilot_cell(pilot));
+        row.text = entry.text;
         row.tooltip = entry.reporter + " > " + entry.text + "\n" + entry.channel;
         rows.push_back(std::move(row));
     }

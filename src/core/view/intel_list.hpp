@@ -38,6 +38,7 @@ struct IntelRow {
     Colour colour;          // of the system and the age: the report's age, or a clear's green
     bool dimmed = false;    // farther than twice the alert distance
     std::vector<IntelPilotCell> pilots;
+    std::string text;       // what the reporter wrote
     std::string tooltip;    // "Reporter > text" and the channel
 };
 
