@@ -8,7 +8,7 @@ CONF_KEYS = ["start_position", "width", "height", "on_top", "transparent", "allo
              "column_efficiency", "column_kills", "column_losses", "column_ships", "column_gang",
              "column_seen", "column_corp", "column_alliance", "arrivals_first", "show_local_strip",
              "column_faction", "watch_clipboard", "alert_on", "watch_intel", "chat_logs_dir", "intel_channels",
-             "intel_alert_jumps", "show_intel"]
+             "intel_alert_jumps", "show_intel", "show_map", "map_jumps"]
 PILOT_KEYS = ["name", "eve_id", "corp_id", "corp_ticker", "corp_name", "alliance_name", "alliance_ticker",
               "alliance_id", "syncd", "last_sync", "is_cyno", "kills", "losses", "danger_ratio", "last_seen",
               "last_seen_old", "standing", "gang_size", "gang_ratio", "recent_ships"]
@@ -21,7 +21,7 @@ def conf_text(width, height, transparent, start=(10, 20), strip=True, watch=Fals
     values = {k: True for k in CONF_KEYS}
     values.update(width=width, height=height, transparent=transparent, show_ignored=False, arrivals_first=False,
                   show_local_strip=strip, watch_clipboard=watch, alert_on=alert_on, watch_intel=False,
-                  chat_logs_dir="", intel_channels=[], intel_alert_jumps=5)
+                  chat_logs_dir="", intel_channels=[], intel_alert_jumps=5, show_map=False, map_jumps=5)
     lines = ['  "start_position": [', f"    {start[0]},", f"    {start[1]}", "  ],"]
     for k in CONF_KEYS[1:]:
         v = values[k]

@@ -51,11 +51,15 @@ struct Configuration {
     std::vector<std::string> intel_channels;
     uint16_t intel_alert_jumps = 5;  // intel this many jumps away or nearer alerts; 0: own system only
     bool show_intel = true;          // the intel list panel is shown
+    bool show_map = false;           // the map window is open
+    // How many jumps around the centre the map shows; read as 1 to MAP_JUMPS_MAX.
+    uint16_t map_jumps = 5;
 
     bool operator==(const Configuration&) const = default;
 };
 
 inline constexpr std::string_view CONFIG_FILE = "threat.conf";
+inline constexpr uint16_t MAP_JUMPS_MAX = 10;
 
 inline Configuration default_configuration() { return Configuration{}; }
 

@@ -14,7 +14,7 @@ namespace {
 // The keys in written order. The first twenty are the original ones (and the whole of the
 // array form); later keys are optional. The keys that are not booleans have named indices;
 // every other key stores the switch found at its index in SWITCHES.
-constexpr int KEY_COUNT = 30;
+constexpr int KEY_COUNT = 32;
 constexpr int ORIGINAL_KEY_COUNT = 20;
 constexpr std::array<std::string_view, KEY_COUNT> KEYS = {
     "start_position", "width", "height", "on_top", "transparent", "allow_zkill",
@@ -22,14 +22,15 @@ constexpr std::array<std::string_view, KEY_COUNT> KEYS = {
     "column_state", "column_efficiency", "column_kills", "column_losses", "column_ships",
     "column_gang", "column_seen", "column_corp", "column_alliance", "arrivals_first", "show_local_strip",
     "column_faction", "watch_clipboard", "alert_on", "watch_intel", "chat_logs_dir", "intel_channels",
-    "intel_alert_jumps", "show_intel"};
+    "intel_alert_jumps", "show_intel", "show_map", "map_jumps"};
 enum : int {
     START_POSITION = 0, WIDTH = 1, HEIGHT = 2,
-    ALERT_ON = 24, CHAT_LOGS_DIR = 26, INTEL_CHANNELS = 27, INTEL_ALERT_JUMPS = 28
+    ALERT_ON = 24, CHAT_LOGS_DIR = 26, INTEL_CHANNELS = 27, INTEL_ALERT_JUMPS = 28, MAP_JUMPS = 31
 };
 static_assert(KEYS[START_POSITION] == "start_position" && KEYS[WIDTH] == "width" && KEYS[HEIGHT] == "height" &&
               KEYS[ALERT_ON] == "alert_on" && KEYS[CHAT_LOGS_DIR] == "chat_logs_dir" &&
-              KEYS[INTEL_CHANNELS] == "intel_channels" && KEYS[INTEL_ALERT_JUMPS] == "intel_alert_jumps");
+              KEYS[INTEL_CHANNELS] == "intel_channels" && KEYS[INTEL_ALERT_JUMPS] == "intel_alert_jumps" &&
+              KEYS[MAP_JUMPS] == "map_jumps");
 constexpr std::array<bool Configuration::*, KEY_COUNT> SWITCHES = {
     nullptr, nullptr, nullptr,
     &Configuration::on_top, &Configuration::transparent, &Configuration::allow_zkill,
@@ -39,7 +40,8 @@ constexpr std::array<bool Configuration::*, KEY_COUNT> SWITCHES = {
     &Configuration::column_ships, &Configuration::column_gang, &Configuration::column_seen,
     &Configuration::column_corp, &Configuration::column_alliance, &Configuration::arrivals_first,
     &Configuration::show_local_strip, &Configuration::column_faction, &Configuration::watch_clipboard,
-    nullptr, &Configuration::watch_intel, nullptr, nullptr, nullptr, &Configuration::show_intel};
+    nullptr, &Configuration::watch_intel, nullptr, nullptr, nullptr, &Configuration::show_intel,
+    &Configuration::show_map, nullptr};
 constexpr std::array<std::string_view, 3> ALERT_ON_NAMES = {"off", "hostile", "not_blue"};
 // Every original key but start_position must be present.
 constexpr uint64_t REQUIRED = ((uint64_t{1} << ORIGINAL_KEY_COUNT) - 1) & ~uint64_t{1};
@@ -93,6 +95,7 @@ void read_field(json::Reader& r, Configuration& c, int index) {
             break;
         case INTEL_CHANNELS: read_channels(r, c); break;
         case INTEL_ALERT_JUMPS: c.intel_alert_jumps = read_u16(r); break;
+        case MAP_JUMPS: c.map_jumps = read_u16(r); break;
         default:
             if (auto b = r.boolean()) c.*SWITCHES[static_cast<size_t>(index)] = *b;
     }
@@ -120,6 +123,7 @@ void write_field(json::Writer& w, const Configuration& c, int index) {
             w.end_array();
             break;
         case INTEL_ALERT_JUMPS: w.u64(c.intel_alert_jumps); break;
+        case MAP_JUMPS: w.u64(c.map_jumps); break;
         default: w.boolean(c.*SWITCHES[static_cast<size_t>(index)]);
     }
 }

@@ -140,6 +140,19 @@ TEST(ConfigurationText, IntelKeysAreOptionalAndRoundTrip) {
     EXPECT_EQ(parse_configuration(configuration_text(c)), c);
 }
 
+// The map window's keys follow the intel ones: closed and five jumps when missing.
+TEST(ConfigurationText, MapKeysAreOptionalAndRoundTrip) {
+    const std::string base = golden("threat_position.conf");
+    const std::string defaults = ",\n  \"show_map\": false,\n  \"map_jumps\": 5";
+    EXPECT_EQ(parse_configuration(replaced(base, defaults, "")), positioned());
+    Configuration c = positioned();
+    c.show_map = true;
+    c.map_jumps = 10;
+    const std::string text = configuration_text(c);
+    EXPECT_EQ(text, replaced(base, defaults, ",\n  \"show_map\": true,\n  \"map_jumps\": 10"));
+    EXPECT_EQ(parse_configuration(text), c);
+}
+
 TEST(ConfigurationText, IntelKeysOfAnotherKindAreUnreadable) {
     const std::string base = golden("threat_default.conf");
     const std::pair<std::string, std::string> cases[] = {
@@ -153,6 +166,9 @@ TEST(ConfigurationText, IntelKeysOfAnotherKindAreUnreadable) {
         {R"("intel_alert_jumps": 5)", R"("intel_alert_jumps": 2.5)"},
         {R"("show_intel": true)", R"("show_intel": 1)"},
         {R"("show_intel": true)", R"("show_intel": true, "show_intel": true)"},
+        {R"("show_map": false)", R"("show_map": "no")"},
+        {R"("map_jumps": 5)", R"("map_jumps": -1)"},
+        {R"("map_jumps": 5)", R"("map_jumps": [5])"},
     };
     for (const auto& [from, to] : cases) EXPECT_FALSE(parse_configuration(replaced(base, from, to))) << to;
 }
