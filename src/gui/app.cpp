@@ -131,6 +131,7 @@ void board_update(ThreatBoard& board, const ViewContext& view, const LookupServi
     top += strip_panel(board, view, display, top);
     top += intel_list_panel(board, view, display, top);
     table_panel(board, view, survey, display, top);
+    draw_map_window(board, view);
     autosave_tick(board, SaveClock::now(), services.jobs && services.jobs->busy());
 }
 

@@ -46,6 +46,8 @@ float strip_height();
 // The intel list between the strip and the table, and its height (0 while it is not shown).
 void draw_intel(ThreatBoard& board, const ViewContext& view);
 float intel_panel_height(const ThreatBoard& board);
+// The map window, drawn only while the configuration's show_map is on.
+void draw_map_window(ThreatBoard& board, const ViewContext& view);
 // The About window, drawn only while board.about_open is true.
 void draw_about(ThreatBoard& board, const ViewContext& view);
 

@@ -19,6 +19,7 @@
 #include "core/lookup/dispatch.hpp"
 #include "core/view/cells.hpp"
 #include "core/view/local_strip.hpp"
+#include "core/view/map_view.hpp"
 #include "core/view/table_model.hpp"
 #include "core/view/toolbar_model.hpp"
 #include "core/records/pilot.hpp"
@@ -95,6 +96,8 @@ struct ThreatBoard {
     std::optional<PendingAlert> pending_alert;
     // What the chat logs tell: the characters' systems, the intel reports and their alerts.
     IntelBoard intel;
+    // The map window: whom it follows, where it is centred, its latest layout.
+    MapViewState map_view;
 };
 
 // Loads the settings and the store files from `dir`; fails only when the default settings

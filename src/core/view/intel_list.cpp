@@ -46,10 +46,12 @@ std::string report_age_text(GameClock::duration age) {
 }
 
 std::vector<IntelRow> intel_rows(const IntelWatch& watch, const std::map<std::uint64_t, std::vector<PilotHandle>>& pilots,
-                                 const StarMap& map, GameClock::time_point now, int alert_jumps, std::size_t limit) {
+                                 const StarMap& map, GameClock::time_point now, int alert_jumps, std::size_t limit,
+                                 std::optional<SystemId> only) {
     std::vector<IntelRow> rows;
     for (const IntelEntry& entry : watch.entries()) {
         if (rows.size() >= limit) break;
+        if (only && entry.system != *only) continue;
         IntelRow row;
         row.serial = entry.serial;
         row.system = system_text(entry, map);

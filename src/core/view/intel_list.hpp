@@ -42,10 +42,11 @@ struct IntelRow {
     std::string tooltip;    // "Reporter > text" and the channel
 };
 
-// The reports of `watch` newest first (at most `limit`), at `now`; `pilots` are the characters
-// each report names (by serial), once ESI confirmed them.
+// The reports of `watch` newest first (at most `limit`; with `only`, those of that system), at
+// `now`; `pilots` are the characters each report names (by serial), once ESI confirmed them.
 std::vector<IntelRow> intel_rows(const IntelWatch& watch, const std::map<std::uint64_t, std::vector<PilotHandle>>& pilots,
-                                 const StarMap& map, GameClock::time_point now, int alert_jumps, std::size_t limit);
+                                 const StarMap& map, GameClock::time_point now, int alert_jumps, std::size_t limit,
+                                 std::optional<SystemId> only = std::nullopt);
 
 // Red to grey by the age of a sighting, green for a clear.
 Colour report_colour(ReportKind kind, GameClock::duration age);

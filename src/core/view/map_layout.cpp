@@ -10,6 +10,7 @@ namespace {
 
 // A gate drawn this many lines long (the median one, before labels push systems apart).
 constexpr float GATE_LENGTH = 3.2f;
+constexpr float RADIAL_POWER = 0.5f;
 // The first rounds also pull each system back toward its place on the game's map, by this
 // share of the way, so that the layout stays recognisable.
 constexpr int PULLING_ROUNDS = 40;
@@ -132,6 +133,37 @@ void settle(std::vector<MapNode>& nodes, float widest) {
     }
 }
 
+bool any_overlap(const std::vector<MapNode>& nodes, float widest) {
+    PlacedLabels placed(nodes, widest);
+    for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+        if (!placed.free(nodes[i])) return true;
+        placed.add(i);
+    }
+    return false;
+}
+
+// Draws the labels in toward the centre, across and then up and down, as far as they go
+// without overlapping: the space the projection leaves between systems becomes larger text
+// when the window fits the map in.
+void compact(std::vector<MapNode>& nodes, float widest) {
+    for (const bool across : {true, false}) {
+        const std::vector<MapNode> spread = nodes;
+        float low = 0.1f, high = 1.0f;  // `high` always fits
+        for (int step = 0; step < 14; ++step) {
+            const float factor = (low + high) / 2;
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+                if (across) nodes[i].x = spread[i].x * factor;
+                else nodes[i].y = spread[i].y * factor;
+            }
+            (any_overlap(nodes, widest) ? low : high) = factor;
+        }
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (across) nodes[i].x = spread[i].x * high;
+            else nodes[i].y = spread[i].y * high;
+        }
+    }
+}
+
 }  // namespace
 
 bool labels_overlap(const MapNode& a, const MapNode& b) { return overlap_x(a, b) > 1e-3f && overlap_y(a, b) > 1e-3f; }
@@ -156,6 +188,15 @@ MapLayout lay_out_map(const StarMap& map, SystemId centre, int jumps, const Labe
         node.width = width(system->name) + MAP_LABEL_PAD;
         node.other_region = system->region != middle->region;
         layout.nodes.push_back(node);
+    }
+    // Far systems are drawn in: each distance from the centre taken to this power, directions
+    // kept, so that a long regional gate does not leave the rest of the map tiny.
+    for (MapNode& node : layout.nodes) {
+        const float r = std::hypot(node.x, node.y);
+        if (r <= 0) continue;
+        const float drawn_in = std::pow(r, RADIAL_POWER) / r;
+        node.x *= drawn_in;
+        node.y *= drawn_in;
     }
     std::vector<float> lengths;
     for (std::uint32_t i = 0; i < layout.nodes.size(); ++i)
@@ -190,6 +231,7 @@ MapLayout lay_out_map(const StarMap& map, SystemId centre, int jumps, const Labe
         if (!push_apart(layout.nodes, widest) && round >= PULLING_ROUNDS) break;
     }
     settle(layout.nodes, widest);
+    compact(layout.nodes, widest);
     for (const MapNode& node : layout.nodes) {
         layout.half_width = std::max(layout.half_width, std::abs(node.x) + node.width / 2);
         layout.half_height = std::max(layout.half_height, std::abs(node.y) + MAP_LABEL_HEIGHT / 2);

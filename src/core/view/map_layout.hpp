@@ -1,8 +1,10 @@
 #pragma once
 // The map's layout: the systems within some jumps of a centre, placed as the game's own map
-// projects them (the x and z of each system's centre, north up), scaled so that a gate is a
+// projects them (the x and z of each system's centre, north up; far ones drawn in toward the
+// centre, each in its own direction), scaled so that a gate is a
 // few label heights long, then pushed apart for some rounds, and what still overlaps moved to
-// the nearest free place, so that no two labels overlap. No chance is involved: the same
+// the nearest free place, so that no two labels overlap; last, drawn in toward the centre as
+// far as they go without overlapping. No chance is involved: the same
 // neighbourhood always lays out the same way. Units: one line of label text.
 #include <cstdint>
 #include <functional>

@@ -19,6 +19,13 @@ inline constexpr std::string_view COLUMNS_BUTTON = "\u2630 Cols";
 inline constexpr std::string_view CONFIG_BUTTON = "\U0001F6E0 Config";
 inline constexpr std::string_view ON_TOP_BUTTON = "\U0001F4CC On-Top";
 inline constexpr std::string_view CLEAR_BUTTON = "\u2796 Clear";
+inline constexpr std::string_view MAP_BUTTON = "\U0001F5FA Map";
+// The map window.
+inline constexpr std::string_view MAP_TITLE = "\U0001F5FA Map";
+inline constexpr std::string_view MAP_FOLLOW_BUTTON = "\u2316 Follow ";
+inline constexpr std::string_view MAP_NEEDS_INTEL =
+    "The map follows your characters from the game's chat logs: tick \"Read intel channels\" in "
+    "\U0001F6E0 Config.";
 inline constexpr std::string_view COLUMNS_TITLE = " \t \u2630 Columns";
 inline constexpr std::string_view CONFIG_TITLE = " \t \U0001F6E0 Configuration";
 inline constexpr std::string_view UPDATES_BUTTON = "\U0001F504 Check for updates";
