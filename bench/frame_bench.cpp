@@ -20,6 +20,7 @@
 #include "core/store/store_files.hpp"
 #include "gui/table.hpp"
 #include "gui/view.hpp"
+#include "star_map_scene.hpp"
 
 namespace vigilor {
 namespace {
@@ -204,6 +205,66 @@ void BM_TableOnly(benchmark::State& state) {
     ImGui::DestroyContext();
 }
 BENCHMARK(BM_TableOnly)->Unit(benchmark::kMillisecond);
+
+// An idle frame with the map window open (argument 1) or closed (0) on the largest
+// neighbourhood within ten jumps, forty of its systems reported in the last quarter of an hour,
+// in a 1280 x 900 window. The layout is worked out in the first frame, before the timing.
+void BM_FrameWithMap(benchmark::State& state) {
+    ImGuiIO& io = start_headless_context();
+    io.DisplaySize = ImVec2(1280.0f, 900.0f);
+    Scene scene;
+    ThreatBoard& board = scene.board;
+    board.intel.map = std::shared_ptr<const StarMap>(&star_map(), [](const StarMap*) {});
+    board.configuration.watch_intel = true;
+    board.configuration.show_map = state.range(0) != 0;
+    board.configuration.map_jumps = 10;
+    const SystemId centre = most_crowded_system();
+    const auto now = GameClock::now();
+    ChatMessage here;
+    here.channel_name = "Local";
+    here.listener = "Mark Ashford";
+    here.author = "EVE System";
+    here.text = "Channel changed to Local : " + star_map().find(centre)->name;
+    here.time = now;
+    here.local = true;
+    std::vector<ChatMessage> messages{here};
+    std::size_t n = 0;
+    for (const SystemJumps& s : star_map().jumps_from(centre, 10)) {
+        if (n++ % 8 != 0 || messages.size() > 40) continue;
+        ChatMessage report = here;
+        report.channel_name = "delve.intel";
+        report.local = false;
+        report.author = "Scout";
+        report.text = star_map().find(s.system)->name + (n % 3 == 0 ? " clr" : " +2");
+        report.time = now - std::chrono::seconds(static_cast<long>(n));
+        messages.push_back(report);
+    }
+    board.intel.watch.take(messages, star_map(), {});
+    for (int i = 0; i < 3; ++i) {  // the first frames sort the board and lay out the map
+        prepare_frame(board, LookupServices{});
+        ImGui::NewFrame();
+        draw_map_window(board, scene.view);
+        ImGui::Render();
+    }
+    for (auto _ : state) {
+        prepare_frame(board, LookupServices{});
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(io.DisplaySize);
+        ImGui::Begin("main", nullptr, ImGuiWindowFlags_NoDecoration);
+        const TableSurvey survey = survey_table(board, scene.view);
+        draw_toolbar(board, scene.view);
+        draw_table(board, scene.view, survey);
+        ImGui::End();
+        draw_map_window(board, scene.view);
+        ImGui::Render();
+        benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+    }
+    state.counters["systems"] = static_cast<double>(star_map().jumps_from(centre, 10).size());
+    state.counters["layouts"] = static_cast<double>(board.map_view.layouts.computed());
+    ImGui::DestroyContext();
+}
+BENCHMARK(BM_FrameWithMap)->ArgName("open")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vigilor

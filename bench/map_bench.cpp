@@ -4,15 +4,12 @@
 
 #include "core/intel/report.hpp"
 #include "core/intel/star_map.hpp"
+#include "core/view/map_layout.hpp"
 #include "platform/map_data/embedded_map.hpp"
+#include "star_map_scene.hpp"
 
 namespace vigilor {
 namespace {
-
-const StarMap& star_map() {
-    static const StarMap map = StarMap::parse(embedded_star_map()).value();
-    return map;
-}
 
 void BM_ParseMap(benchmark::State& state) {
     for (auto _ : state) {
@@ -52,6 +49,21 @@ void BM_ReadReport(benchmark::State& state) {
         benchmark::DoNotOptimize(read_report("D-W7F0  Arden Voss  Kel Marrow  on JP4 gate", star_map()));
 }
 BENCHMARK(BM_ReadReport)->Unit(benchmark::kMicrosecond);
+
+// The map window's layout of that neighbourhood, labels about 0.6 lines a character.
+void BM_LayoutLargestNeighbourhood(benchmark::State& state) {
+    const SystemId centre = most_crowded_system();
+    const LabelWidth width = [](std::string_view name) { return 0.6f * static_cast<float>(name.size()); };
+    std::size_t systems = 0;
+    for (auto _ : state) {
+        const MapLayout layout = lay_out_map(star_map(), centre, 10, width);
+        systems = layout.nodes.size();
+        benchmark::DoNotOptimize(layout.nodes.data());
+    }
+    state.SetLabel(std::string(star_map().find(centre)->name));
+    state.counters["systems"] = static_cast<double>(systems);
+}
+BENCHMARK(BM_LayoutLargestNeighbourhood)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vigilor

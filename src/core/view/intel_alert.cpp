@@ -34,8 +34,10 @@ bool intel_alert_due(const PendingIntelAlert& alert, AlertClock::time_point now)
 std::string distance_words(const Distance& distance, const StarMap& map) {
     if (distance.jumps == 0) return "in your system";
     const SolarSystem* from = map.find(distance.from);
-    return std::to_string(distance.jumps) + (distance.jumps == 1 ? " jump from " : " jumps from ") +
-           (from ? from->name : std::string("?"));
+    std::string words = std::to_string(distance.jumps);
+    words += distance.jumps == 1 ? " jump from " : " jumps from ";
+    words += from ? std::string_view(from->name) : std::string_view("?");
+    return words;
 }
 
 std::optional<AlertMessage> intel_alert_message(const PendingIntelAlert& alert, const IntelEntry& entry,
@@ -53,20 +55,38 @@ std::optional<AlertMessage> intel_alert_message(const PendingIntelAlert& alert, 
         if (is_hidden(*p, show_ignored)) continue;
         std::string text = p->name;
         const auto& ticker = p->alliance_ticker ? p->alliance_ticker : p->corp_ticker;
-        if (ticker) text += " [" + *ticker + "]";
-        if (p->danger_ratio) text += " " + std::to_string(*p->danger_ratio) + "%";
+        if (ticker) {
+            text += " [";
+            text += *ticker;
+            text += ']';
+        }
+        if (p->danger_ratio) {
+            text += ' ';
+            text += std::to_string(*p->danger_ratio);
+            text += '%';
+        }
         lines.push_back({std::move(text), p->danger_ratio ? int{*p->danger_ratio} : -1});
     }
     if (every_one_blue) return std::nullopt;
     std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.danger > b.danger; });
     const SolarSystem* system = map.find(entry.system);
     AlertMessage message;
-    message.title = (system ? system->name : std::string("?")) + " · " +
-                    distance_words(entry.distance.value_or(Distance{}), map);
+    message.title = system ? system->name : std::string("?");
+    message.title += " · ";
+    message.title += distance_words(entry.distance.value_or(Distance{}), map);
     const std::size_t shown = std::min(lines.size(), ALERT_NAMES);
-    for (std::size_t i = 0; i < shown; ++i) message.body += lines[i].text + '\n';
-    if (lines.size() > shown) message.body += "+" + std::to_string(lines.size() - shown) + " more\n";
-    message.body += entry.reporter + " > " + entry.text;
+    for (std::size_t i = 0; i < shown; ++i) {
+        message.body += lines[i].text;
+        message.body += '\n';
+    }
+    if (lines.size() > shown) {
+        message.body += '+';
+        message.body += std::to_string(lines.size() - shown);
+        message.body += " more\n";
+    }
+    message.body += entry.reporter;
+    message.body += " > ";
+    message.body += entry.text;
     return message;
 }
 

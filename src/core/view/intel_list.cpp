@@ -19,8 +19,18 @@ std::string system_text(const IntelEntry& entry, const StarMap& map) {
     const SolarSystem* system = map.find(entry.system);
     std::string text = system ? system->name : "?";
     if (entry.gate && *entry.gate != entry.system)
-        if (const SolarSystem* gate = map.find(*entry.gate)) text += " (" + gate->name + " gate)";
+        if (const SolarSystem* gate = map.find(*entry.gate)) {
+            text += " (";
+            text += gate->name;
+            text += " gate)";
+        }
     return text;
+}
+
+std::string jumps_text(const std::optional<Distance>& distance) {
+    if (!distance) return std::string(1, '?');
+    if (distance->jumps == 0) return std::string("here");
+    return std::to_string(distance->jumps).append(" j");
 }
 
 IntelPilotCell pilot_cell(const PilotHandle& handle) {
@@ -40,9 +50,9 @@ Colour report_colour(ReportKind kind, GameClock::duration age) {
 
 std::string report_age_text(GameClock::duration age) {
     const auto seconds = std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(age).count());
-    if (seconds < 60) return std::to_string(seconds) + " s";
-    if (seconds < 3600) return std::to_string(seconds / 60) + " min";
-    return std::to_string(seconds / 3600) + " h";
+    if (seconds < 60) return std::to_string(seconds).append(" s");
+    if (seconds < 3600) return std::to_string(seconds / 60).append(" min");
+    return std::to_string(seconds / 3600).append(" h");
 }
 
 std::vector<IntelRow> intel_rows(const IntelWatch& watch, const std::map<std::uint64_t, std::vector<PilotHandle>>& pilots,
@@ -55,16 +65,15 @@ std::vector<IntelRow> intel_rows(const IntelWatch& watch, const std::map<std::ui
         IntelRow row;
         row.serial = entry.serial;
         row.system = system_text(entry, map);
-        if (!entry.distance) row.jumps = "?";
-        else if (entry.distance->jumps == 0) row.jumps = "here";
-        else row.jumps = std::to_string(entry.distance->jumps) + " j";
+        row.jumps = jumps_text(entry.distance);
         row.age = report_age_text(now - entry.time);
         row.colour = report_colour(entry.kind, now - entry.time);
         row.dimmed = entry.distance && entry.distance->jumps > 2 * alert_jumps;
         if (const auto it = pilots.find(entry.serial); it != pilots.end())
             for (const PilotHandle& pilot : it->second) row.pilots.push_back(pilot_cell(pilot));
         row.text = entry.text;
-        row.tooltip = entry.reporter + " > " + entry.text + "\n" + entry.channel;
+        row.tooltip = entry.reporter;
+        row.tooltip.append(" > ").append(entry.text).append("\n").append(entry.channel);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -75,7 +84,7 @@ std::string places_text(const IntelWatch& watch, const StarMap& map) {
     for (const CharacterPlace& place : watch.places()) {
         const SolarSystem* system = map.find(place.system);
         if (!text.empty()) text += "   ";
-        text += place.name + ": " + (system ? system->name : "?");
+        text.append(place.name).append(": ").append(system ? system->name : std::string("?"));
     }
     return text;
 }
