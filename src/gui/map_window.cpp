@@ -165,7 +165,10 @@ void draw_map_window(ThreatBoard& board, const ViewContext& view) {
                                         ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PopStyleColor();
     if (shown) {
-        widgets::record(view, "map:window");
+        if (view.record_widget) {
+            const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+            view.record_widget("map:window", at, ImVec2(at.x + size.x, at.y + size.y));
+        }
         if (!config.watch_intel) {
             ImGui::TextWrapped("%s", std::string(MAP_NEEDS_INTEL).c_str());
         } else if (const auto centre = board.map_view.follow.centre(board.intel.watch)) {

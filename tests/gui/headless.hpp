@@ -44,7 +44,7 @@ public:
 
     // One frame as the window draws it: the frame's values, the table's survey, toolbar on
     // top, the strip below it when `with_strip` (and the board shows it), the table below,
-    // About when open.
+    // About and the map window when open.
     void frame(ThreatBoard& board) {
         rects.clear();
         ImGui::NewFrame();
@@ -71,6 +71,7 @@ public:
         draw_table(board, view, survey);
         ImGui::End();
         if (board.about_open) draw_about(board, view);
+        draw_map_window(board, view);
         ImGui::Render();
     }
 
