@@ -168,8 +168,7 @@ void config_popup(ThreatBoard& board, const ViewContext& view) {
     ImGui::Separator();
     switches(view, board.configuration, config_switches());
     ImGui::Separator();
-    clipboard_and_alerts(board.configuration, view);
-    ImGui::Separator();
+    clipboard_and_alerts(board.configuration, view);  // what is watched, and the alerts
     intel_settings(board.configuration, view);
     ImGui::Separator();
     if (button(view, UPDATES_BUTTON) && view.open_link) view.open_link(std::string(project_page()));
