@@ -22,6 +22,8 @@ void CharacterNameAnswers::found(const NamedCharacter& entry) {
 
 void CharacterNameAnswers::unknown(const std::string& name, Clock::time_point now) {
     std::scoped_lock lock(mutex_);
+    if (by_folded_.size() >= MOST_NAMES_KEPT)  // a long run of chatter: the names ESI did not know go
+        std::erase_if(by_folded_, [](const auto& entry) { return entry.second.entry.id == 0; });
     auto& answer = by_folded_[lower_case(name)];
     if (answer.entry.id != 0) return;  // a character stays one
     answer = Answer{NamedCharacter{0, name}, now};

@@ -20,6 +20,8 @@ struct NamedCharacter {
 };
 
 inline constexpr std::chrono::hours UNKNOWN_NAME_KEPT{1};
+// Beyond this many names remembered, those ESI did not know are forgotten at once.
+inline constexpr std::size_t MOST_NAMES_KEPT = 50000;
 
 class CharacterNameAnswers {
 public:
