@@ -131,8 +131,8 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame)->ArgName("changing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// One frame as the program draws it, without the window.
-void draw_frame(ThreatBoard& board, const ViewContext& view, const ImGuiIO& io) {
+// One frame as the program draws it, without the window; with `map`, the map window too.
+void draw_frame(ThreatBoard& board, const ViewContext& view, const ImGuiIO& io, bool map = false) {
     static const LookupServices services;
     prepare_frame(board, services);
     ImGui::NewFrame();
@@ -143,6 +143,7 @@ void draw_frame(ThreatBoard& board, const ViewContext& view, const ImGuiIO& io) 
     draw_toolbar(board, view);
     draw_table(board, view, survey);
     ImGui::End();
+    if (map) draw_map_window(board, view);
     ImGui::Render();
 }
 
@@ -240,24 +241,9 @@ void BM_FrameWithMap(benchmark::State& state) {
         messages.push_back(report);
     }
     board.intel.watch.take(messages, star_map(), {});
-    for (int i = 0; i < 3; ++i) {  // the first frames sort the board and lay out the map
-        prepare_frame(board, LookupServices{});
-        ImGui::NewFrame();
-        draw_map_window(board, scene.view);
-        ImGui::Render();
-    }
+    for (int i = 0; i < 3; ++i) draw_frame(board, scene.view, io, true);  // the sort and the layout
     for (auto _ : state) {
-        prepare_frame(board, LookupServices{});
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(io.DisplaySize);
-        ImGui::Begin("main", nullptr, ImGuiWindowFlags_NoDecoration);
-        const TableSurvey survey = survey_table(board, scene.view);
-        draw_toolbar(board, scene.view);
-        draw_table(board, scene.view, survey);
-        ImGui::End();
-        draw_map_window(board, scene.view);
-        ImGui::Render();
+        draw_frame(board, scene.view, io, true);
         benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
     }
     state.counters["systems"] = static_cast<double>(star_map().jumps_from(centre, 10).size());

@@ -9,23 +9,14 @@
 #include "../intel/map_fixture.hpp"
 #include "core/board/board.hpp"
 #include "support/fake_http.hpp"
+#include "support/held_jobs.hpp"
 
 namespace vigilor {
 namespace {
 
 using namespace std::chrono_literals;
 
-class HeldJobs : public JobRunner {
-public:
-    void submit(std::function<void()> job) override { jobs.push_back(std::move(job)); }
-    // Runs the names jobs (those handed on ahead of the rest); the lookups they start stay held.
-    void run_all() {
-        auto now = std::move(jobs);
-        jobs.clear();
-        for (auto& job : now) job();
-    }
-    std::vector<std::function<void()>> jobs;
-};
+using testing::HeldJobs;
 
 const GameClock::time_point T0 = GameClock::time_point{} + 24h * 20000;
 

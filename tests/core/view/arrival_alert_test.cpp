@@ -9,17 +9,14 @@
 #include "core/view/arrival_alert.hpp"
 #include "core/board/board.hpp"
 #include "core/paste/clipboard_text.hpp"
+#include "support/held_jobs.hpp"
 
 namespace vigilor {
 namespace {
 
 using namespace std::chrono_literals;
 
-class HeldJobs : public JobRunner {
-public:
-    void submit(std::function<void()> job) override { jobs.push_back(std::move(job)); }
-    std::vector<std::function<void()>> jobs;
-};
+using testing::HeldJobs;
 
 class NoNetwork : public HttpClient {
 public:
