@@ -51,14 +51,25 @@ LookupServices make_services() {
     return services;
 }
 
-// The star map the program carries; none (and no intel) should it not read.
-std::shared_ptr<const StarMap> load_star_map() {
-    auto map = StarMap::parse(embedded_star_map());
-    if (!map) {
-        std::fprintf(stderr, "Error: the embedded star map does not read: %s\n", map.error().c_str());
-        return nullptr;
-    }
-    return std::make_shared<const StarMap>(std::move(map).value());
+// The star map the program carries, read at its first use (the intel or the map switched on:
+// some 10 ms that a run without them never spends). Null, said once, should it not read.
+// Safe from any thread: the chat-log reader's thread asks it too.
+const StarMap* star_map() {
+    static const std::unique_ptr<const StarMap> map = []() -> std::unique_ptr<const StarMap> {
+        auto parsed = StarMap::parse(embedded_star_map());
+        if (!parsed) {
+            std::fprintf(stderr, "Error: the embedded star map does not read: %s\n", parsed.error().c_str());
+            return nullptr;
+        }
+        return std::make_unique<const StarMap>(std::move(parsed).value());
+    }();
+    return map.get();
+}
+
+// Hands the board the star map once the intel or the map window wants it.
+void give_star_map(ThreatBoard& board) {
+    if (board.intel.map || !(board.configuration.watch_intel || board.configuration.show_map)) return;
+    if (const StarMap* map = star_map()) board.intel.map = std::shared_ptr<const StarMap>(map, [](const StarMap*) {});
 }
 
 // The board, for the last words when the display goes away under the frame loop.
@@ -94,7 +105,6 @@ int main() {
     options.width = static_cast<float>(board->configuration.width);
     options.height = static_cast<float>(board->configuration.height);
     options.on_top = board->configuration.on_top;
-    board->intel.map = load_star_map();
     board->intel.wake = Window::wake;
     running_board = &*board;
     on_display_lost(save_before_the_end);
@@ -114,11 +124,11 @@ int main() {
     view.clipboard_texts = [&clipboard] { return clipboard.take(); };
     // The chat logs, while "Read intel channels" is on. At start, a Local log is read back to
     // the line that says where its character is, however old.
-    chatlogs::KeepOld where_am_i = [map = board->intel.map](const ChatMessage& message) {
+    chatlogs::KeepOld where_am_i = [](const ChatMessage& message) {
+        const StarMap* map = star_map();
         return map && location_change(message.author, message.text, *map).has_value();
     };
     chatlogs::IntelFeed intel_feed(Window::wake, std::move(where_am_i), chatlogs::ChatLogsSearch::from_environment());
-    const bool intel_readable = board->intel.map != nullptr;
     view.intel_messages = [&intel_feed] { return intel_feed.take(); };
     view.intel_status = [&intel_feed] { return intel_feed.status(); };
     DesktopAlerts alerts(theme_sound());
@@ -132,7 +142,8 @@ int main() {
         end_if_display_lost();
         if (stop_requested()) shell.close();  // a stop signal ends the run like a close
         clipboard.follow(board->configuration.watch_clipboard);  // the switch acts at once
-        intel_feed.follow(intel_readable && board->configuration.watch_intel, board->configuration.chat_logs_dir,
+        give_star_map(*board);
+        intel_feed.follow(board->intel.map && board->configuration.watch_intel, board->configuration.chat_logs_dir,
                           std::chrono::steady_clock::now());
         view.clipboard_unavailable = clipboard.unavailable();
         view.watching_clipboard = clipboard.watching();

@@ -220,7 +220,7 @@ void draw_toolbar(ThreatBoard& board, const ViewContext& view) {
         if (view.set_on_top) view.set_on_top(above);
     }
     ImGui::SameLine();
-    if (board.intel.map && button(view, MAP_BUTTON, board.configuration.show_map ? palette::yellow : palette::light_green))
+    if (button(view, MAP_BUTTON, board.configuration.show_map ? palette::yellow : palette::light_green))
         board.configuration.show_map = !board.configuration.show_map;
     ImGui::SameLine();
     if (button(view, CLEAR_BUTTON, palette::light_red)) clear_board(board);

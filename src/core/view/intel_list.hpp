@@ -18,7 +18,7 @@ namespace vigilor {
 // The panel's lines while there is nothing to list.
 inline constexpr std::string_view INTEL_NO_PLACE =
     "Where you are is not known yet: it is read from Local when you jump or log in";
-inline constexpr std::string_view INTEL_NO_REPORTS = "No intel reports in the last hour";
+inline constexpr std::string_view INTEL_NO_REPORTS = "No recent intel reports";
 
 // A sighting's colour fades from red to grey over this long; a clear stays green.
 inline constexpr std::chrono::minutes SIGHTING_FADE{15};
