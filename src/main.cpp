@@ -120,6 +120,7 @@ int main() {
     view.set_on_top = [&shell](bool on_top) { shell.set_on_top(on_top); };
     view.open_link = [](const std::string& target) { open_link(target); };
     view.request_help_cursor = [&shell] { shell.request_help_cursor(); };
+    view.frame_within = [&shell](std::chrono::milliseconds wait) { shell.next_frame_within(wait); };
     ClipboardFeed clipboard(Window::wake);
     view.clipboard_texts = [&clipboard] { return clipboard.take(); };
     // The chat logs, while "Read intel channels" is on. At start, a Local log is read back to

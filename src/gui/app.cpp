@@ -13,6 +13,9 @@
 namespace vigilor {
 namespace {
 
+// How soon the next frame comes while an alert waits for its pilots.
+constexpr std::chrono::milliseconds ALERT_POLL{50};
+
 constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                          ImGuiWindowFlags_NoSavedSettings |
                                          ImGuiWindowFlags_NoBringToFrontOnFocus;
@@ -105,6 +108,8 @@ std::optional<std::string> take_paste() {
 }
 
 void alert_when_due(ThreatBoard& board, const ViewContext& view, const LookupServices& services) {
+    // While an alert waits for lookups, frames come often enough to send it as soon as they are in.
+    if ((board.pending_alert || !board.intel.alerts.empty()) && view.frame_within) view.frame_within(ALERT_POLL);
     const AffiliationMemory* answers = services.memory ? &services.memory->affiliations : nullptr;
     const auto now = AlertClock::now();
     const auto message = take_due_alert(board.pending_alert, now, answers, board.standings, board.configuration);

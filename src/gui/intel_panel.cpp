@@ -45,7 +45,8 @@ void pilot_cells(const ViewContext& view, const IntelRow& row) {
 float intel_panel_height(const ThreatBoard& board) {
     if (!shown(board)) return 0.0f;
     const std::size_t lines = 1 + std::max<std::size_t>(row_count(board), 1);
-    return static_cast<float>(lines) * ImGui::GetTextLineHeightWithSpacing();
+    // A line's spacing below the last row keeps it apart from the table's header.
+    return static_cast<float>(lines) * ImGui::GetTextLineHeightWithSpacing() + ImGui::GetStyle().ItemSpacing.y * 2;
 }
 
 void draw_intel(ThreatBoard& board, const ViewContext& view) {
@@ -56,22 +57,34 @@ void draw_intel(ThreatBoard& board, const ViewContext& view) {
     const std::string places = places_text(intel.watch, map);
     widgets::label(places.empty() ? std::string(INTEL_NO_PLACE) : "\U0001F4CD " + places, palette::light_blue);
     widgets::record(view, "intel:places");
+    if (!places.empty()) widgets::tooltip(view, Tooltip{places, palette::light_blue, palette::white});
     const auto rows = intel_rows(intel.watch, intel.pilots, map, GameClock::now(),
                                  board.configuration.intel_alert_jumps, ROWS_SHOWN);
     if (rows.empty()) {
         ImGui::SetCursorPosX(4.0f * view.scale);
         widgets::label(INTEL_NO_REPORTS, palette::header_grey);
     }
+    // Columns: the systems as wide as the widest shown, then the jumps and the age.
+    const float left = 4.0f * view.scale;
+    const float gap = 2.0f * ImGui::GetStyle().ItemSpacing.x;
+    float system_width = 0.0f;
+    for (const IntelRow& row : rows)
+        system_width = std::max(system_width, widgets::text_width(row.system, widgets::font(view.fonts.strong)));
+    const float jumps_at = left + system_width + gap;
+    const float age_at = jumps_at + widgets::text_width("99 j") + gap;
+    const float rest_at = age_at + widgets::text_width("59 min") + gap;
     for (const IntelRow& row : rows) {
-        ImGui::SetCursorPosX(4.0f * view.scale);
+        ImGui::SetCursorPosX(left);
         ImGui::PushStyleVar(ImGuiStyleVar_Alpha, row.dimmed ? DIMMED_ALPHA : 1.0f);
         ImGui::BeginGroup();
         widgets::label(row.system, row.colour, view.fonts.strong);
         widgets::record(view, "intel:" + row.system);
-        ImGui::SameLine();
+        ImGui::SameLine(jumps_at);
         widgets::label(row.jumps, palette::light_yellow);
-        ImGui::SameLine();
+        ImGui::SameLine(age_at);
         widgets::label(row.age, row.colour);
+        ImGui::SameLine(rest_at);
+        ImGui::Dummy(ImVec2(0, 0));
         pilot_cells(view, row);
         ImGui::SameLine();
         widgets::label(row.text, palette::header_grey);

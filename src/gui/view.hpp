@@ -1,6 +1,7 @@
 #pragma once
 // What the panels need besides the board: fonts and the few actions that reach outside
 // the window's drawing (window level, desktop opener, clipboard watcher, alerts).
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ struct ViewContext {
     // reading goes, for the configuration popup.
     std::function<std::vector<ChatMessage>()> intel_messages;
     std::function<chatlogs::IntelFeedStatus()> intel_status;
+    // Asks the window for the next frame within the given time (an alert waiting for lookups).
+    std::function<void(std::chrono::milliseconds)> frame_within;
     // An alert is due: the notification, the sound when asked for, the window's attention.
     std::function<void(const AlertMessage& message, bool sound)> alert;
     // Optional hook for headless tests: the screen rectangle of each clickable widget, by a

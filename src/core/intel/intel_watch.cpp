@@ -47,16 +47,16 @@ IntelNews IntelWatch::take(const std::vector<ChatMessage>& messages, const StarM
         if (!message.listener.empty()) own_.insert(fold_case(message.listener));
     for (const ChatMessage& message : messages) {
         if (message.local) {
-            if (const auto system = location_change(message.author, message.text, map)) place(message, *system, news);
+            if (const auto system = location_change(message.author, message.text, map))
+                place(message, *system, map, news);
         } else if (is_intel_channel(message.channel_name, channels)) {
             report(message, map, news);
         }
     }
-    if (news.places_changed) measure(map);
     return news;
 }
 
-void IntelWatch::place(const ChatMessage& message, SystemId system, IntelNews& news) {
+void IntelWatch::place(const ChatMessage& message, SystemId system, const StarMap& map, IntelNews& news) {
     auto it = std::find_if(places_.begin(), places_.end(),
                            [&](const CharacterPlace& p) { return placed_by_id(p, message); });
     if (it == places_.end()) {
@@ -73,6 +73,7 @@ void IntelWatch::place(const ChatMessage& message, SystemId system, IntelNews& n
     }
     news.places_changed = true;
     if (!message.before_start) news.moved_to = system;
+    measure(map);
 }
 
 void IntelWatch::report(const ChatMessage& message, const StarMap& map, IntelNews& news) {
@@ -108,7 +109,7 @@ void IntelWatch::report(const ChatMessage& message, const StarMap& map, IntelNew
     entry.pilot_candidates = std::move(read.pilot_candidates);
     entry.before_start = message.before_start;
     entry.by_own_character = is_own_character(message.author);
-    entry.distance = distance_to(entry.system);
+    entry.distance = entry.distance_when_read = distance_to(entry.system);
     if (repeated(entry)) return;
     entry.serial = next_serial_++;
     news.reports.push_back(entry.serial);

@@ -58,7 +58,8 @@ struct IntelEntry {
     std::vector<std::string> pilot_candidates;  // word groups that may name pilots
     bool before_start = false;     // written before the program started
     bool by_own_character = false;  // the reporter is one of the player's characters
-    std::optional<Distance> distance;  // none while no character's system is known
+    std::optional<Distance> distance;  // now; none while no character's system is known
+    std::optional<Distance> distance_when_read;  // when it was read: what its alert goes by
 };
 
 // What one batch of messages changed.
@@ -73,7 +74,8 @@ class IntelWatch {
 public:
     // Files the messages (in the order read): Local logs' location changes, and the reports
     // of the intel channels `channels` names (see is_intel_channel). A repeated report (same
-    // system, kind and text within REPEAT_WINDOW) is not filed again.
+    // system, kind and text within REPEAT_WINDOW) is not filed again. Each report is measured
+    // from where the characters were when it came, whatever moves follow it in the batch.
     IntelNews take(const std::vector<ChatMessage>& messages, const StarMap& map,
                    const std::vector<std::string>& channels);
 
@@ -92,7 +94,7 @@ public:
     bool is_own_character(std::string_view name) const;
 
 private:
-    void place(const ChatMessage& message, SystemId system, IntelNews& news);
+    void place(const ChatMessage& message, SystemId system, const StarMap& map, IntelNews& news);
     void report(const ChatMessage& message, const StarMap& map, IntelNews& news);
     bool repeated(const IntelEntry& entry) const;
     void measure(const StarMap& map);  // the distances again, after a place changed

@@ -16,8 +16,8 @@ bool blue(const Pilot& pilot) {
 }  // namespace
 
 bool intel_alert_wanted(const IntelEntry& entry, int alert_jumps) {
-    return entry.kind == ReportKind::Sighting && !entry.before_start && !entry.by_own_character && entry.distance &&
-           entry.distance->jumps <= alert_jumps;
+    return entry.kind == ReportKind::Sighting && !entry.before_start && !entry.by_own_character &&
+           entry.distance_when_read && entry.distance_when_read->jumps <= alert_jumps;
 }
 
 bool pilot_known_for_alert(const Pilot& pilot) {
@@ -73,7 +73,7 @@ std::optional<AlertMessage> intel_alert_message(const PendingIntelAlert& alert, 
     AlertMessage message;
     message.title = system ? system->name : std::string("?");
     message.title += " · ";
-    message.title += distance_words(entry.distance.value_or(Distance{}), map);
+    message.title += distance_words(entry.distance_when_read.value_or(Distance{}), map);
     const std::size_t shown = std::min(lines.size(), ALERT_NAMES);
     for (std::size_t i = 0; i < shown; ++i) {
         message.body += lines[i].text;

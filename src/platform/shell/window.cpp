@@ -215,7 +215,8 @@ void Window::run(const std::function<void()>& frame) {
             --pending_frames_;
             glfwPollEvents();
         } else {
-            wait_for_events(std::chrono::seconds(1));  // input or a wake-up ends the wait at once
+            // Input or a wake-up ends the wait at once; a frame may ask for the next one sooner.
+            wait_for_events(std::exchange(next_frame_within_, std::chrono::milliseconds(1000)));
             glfwPollEvents();
         }
         if (glfwWindowShouldClose(window_)) break;

@@ -1,6 +1,8 @@
 #pragma once
 // The main window: a GLFW window with an OpenGL 3 context, Dear ImGui on top of it and the
 // frame loop that drives it.
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,6 +65,9 @@ public:
     // Wakes the frame loop from another thread: the next frame is drawn at once. Makes no
     // call on the window's X connection, so it is safe while the display goes away.
     static void wake();
+    // Asks for the next frame within `wait` (rather than a second) unless input or a wake-up
+    // comes first: for a frame that waits for background work to finish.
+    void next_frame_within(std::chrono::milliseconds wait) { next_frame_within_ = std::min(next_frame_within_, wait); }
     // Asks for the help cursor until the end of the current frame.
     void request_help_cursor() { help_cursor_ = true; }
 
@@ -88,6 +93,7 @@ private:
     bool help_cursor_ = false;
     unsigned long frames_ = 0;
     int pending_frames_ = 3;
+    std::chrono::milliseconds next_frame_within_{1000};
     PresentedFrame presented_;  // the picture on the screen
 
     // ImGui 1.86 reads key state once a frame, so a press and its release that arrive

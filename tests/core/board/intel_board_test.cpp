@@ -134,6 +134,22 @@ TEST(IntelBoard, WhatDoesNotAlert) {
     EXPECT_EQ(twice.due().size(), 1u);
 }
 
+TEST(IntelBoard, AReportIsMeasuredFromWhereThePlayerWasWhenItCame) {
+    // Read in one batch with a jump after it: the report still counts from before the jump.
+    const std::string five = at_jumps("1DQ1-A", 5);
+    const std::string away = at_jumps("1DQ1-A", 1);
+    Fixture near;
+    near.take({message(false, "Scout", five + " +2", 10s), moved(away, 11s)});
+    const auto alerts = near.due();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, five + " · 5 jumps from 1DQ1-A");
+    // And one too far when it came does not alert because the player then jumps toward it.
+    const std::string seven = at_jumps("1DQ1-A", 7);
+    Fixture far;
+    far.take({message(false, "Scout", seven + " +2", 10s), moved(at_jumps(seven, 1), 11s)});
+    EXPECT_TRUE(far.due().empty());
+}
+
 TEST(IntelBoard, AJumpMakesTheNextPasteANewLocal) {
     Fixture f;
     ASSERT_TRUE(handle_paste(f.board, "Arden Voss\nKel Marrow", f.services));
