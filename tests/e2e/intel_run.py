@@ -27,7 +27,7 @@ CHANNEL = "Delve.Intel"
 REPORTED, REPORTED_LINE = "Ragnar Oddsson", "Ragnar Oddsson [CRTS] 90%"
 KNOWN, KNOWN_LINE = "Kaelen Drask", "Kaelen Drask [OBVL] 91%"
 PASTED = ["Kaelen Drask", "Miriam Vostok", "Vex"]
-QUIET = 3.5  # longer than an alert waits for its pilots (2 s), and a frame
+QUIET = 4.0  # longer than an alert waits for its pilots (2 s), and the once-a-second idle frame
 
 run = Run(VIGILOR, WM_CLOSE, WORK, ARTIFACTS)
 fail, ok = run.fail, run.ok
@@ -52,6 +52,21 @@ def expect_alert(seen, title, lines, what, since):
         fail(f"{what}: notification {summary!r} / {body!r}, wanted {title!r} with the lines {lines}")
     else:
         ok(f"{what}: one notification, seen {when - since:.1f} s after the report, {summary!r}: {body!r}")
+
+
+def lookups_settled(quiet=1.0, timeout=30.0):
+    """Waits until the stand-in has had no request for `quiet` seconds: the paste's lookups are
+    done and do not hold up the reported pilot's."""
+    log, deadline = os.path.join(WORK, "standin.log"), time.time() + timeout
+    size, since = -1, time.time()
+    while time.time() < deadline:
+        now = os.path.getsize(log) if os.path.exists(log) else 0
+        if now != size:
+            size, since = now, time.time()
+        elif time.time() - since >= quiet:
+            return
+        time.sleep(0.1)
+    print("note: the stand-in was still busy with the paste's lookups", flush=True)
 
 
 def reddish(p):
@@ -104,6 +119,7 @@ def body():
                            intel={"watch_intel": True, "chat_logs_dir": logs, "show_intel": True})
     app = run.start(data, "intel")
     app.paste("\n".join(PASTED), len(PASTED))
+    lookups_settled()
     seen = {n[0] for n in notifications()}
     if seen:
         fail(f"the first paste or the report from before the start gave notifications: {notifications()}")
