@@ -17,11 +17,14 @@ LABEL_KEYS = ["cyno", "fc", "bait", "ganker_count", "awox_count", "ships_90_days
 UNKNOWN_TYPES = {99001234, 99005555}   # types the stand-in's ESI answers 404 for
 
 
-def conf_text(width, height, transparent, start=(10, 20), strip=True, watch=False, alert_on="hostile"):
+def conf_text(width, height, transparent, start=(10, 20), strip=True, watch=False, alert_on="hostile", intel=None):
+    """threat.conf as the program writes it; `intel` sets the intel and map keys (watch_intel,
+    chat_logs_dir, intel_channels, intel_alert_jumps, show_intel, show_map, map_jumps) it names."""
     values = {k: True for k in CONF_KEYS}
     values.update(width=width, height=height, transparent=transparent, show_ignored=False, arrivals_first=False,
                   show_local_strip=strip, watch_clipboard=watch, alert_on=alert_on, watch_intel=False,
                   chat_logs_dir="", intel_channels=[], intel_alert_jumps=5, show_map=False, map_jumps=5)
+    values.update(intel or {})
     lines = ['  "start_position": [', f"    {start[0]},", f"    {start[1]}", "  ],"]
     for k in CONF_KEYS[1:]:
         v = values[k]
@@ -30,9 +33,9 @@ def conf_text(width, height, transparent, start=(10, 20), strip=True, watch=Fals
     return "{\n" + "\n".join(lines) + "\n}"
 
 
-def write_conf(path, width, height, transparent, strip=True, watch=False, alert_on="hostile"):
+def write_conf(path, width, height, transparent, strip=True, watch=False, alert_on="hostile", intel=None):
     with open(path, "w") as f:
-        f.write(conf_text(width, height, transparent, strip=strip, watch=watch, alert_on=alert_on))
+        f.write(conf_text(width, height, transparent, strip=strip, watch=watch, alert_on=alert_on, intel=intel))
 
 
 def pairs(text):

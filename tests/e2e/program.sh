@@ -1,7 +1,8 @@
 # Sourced by the end-to-end scripts: the program built against the local stand-in, and the
 # stand-in started on the ports the program was built for.
 # Needs `src` (the source tree), `work` (where the build tree lives, shared by the scripts
-# that use the same ports) and `artifacts` (where screenshots and logs are kept). The ports come from VIGILOR_E2E_ESI_PORT and VIGILOR_E2E_ZKILL_PORT.
+# that use the same ports) and `artifacts` (where screenshots and logs are kept); start_standin
+# also `standin` (the stand-in's executable). The ports come from VIGILOR_E2E_ESI_PORT and VIGILOR_E2E_ZKILL_PORT.
 esi_port=${VIGILOR_E2E_ESI_PORT:-18431}; zkill_port=${VIGILOR_E2E_ZKILL_PORT:-18432}
 
 # build_program: configures and builds the program (Release, target vigilor) in
@@ -32,6 +33,16 @@ ports_free() {
       echo "SKIP: port $port is taken (set VIGILOR_E2E_ESI_PORT / VIGILOR_E2E_ZKILL_PORT)"; exit 77
     fi
   done
+}
+
+# start_standin: starts `standin` on the ports the program was built for, writing its log to
+# $run/standin.log, and waits until it serves; exits (failing) when it does not start.
+start_standin() {
+  "$standin" "${standin_tls[@]}" --esi-port "$esi_port" --zkill-port "$zkill_port" \
+    --port-file "$run/ports" --log "$run/standin.log" >"$run/standin.out" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$run/ports" ] && break; sleep 0.1; done
+  [ -s "$run/ports" ] || { echo "FAIL: the stand-in did not start"; cat "$run/standin.out"; exit 1; }
 }
 
 # prepare_run NAME: skips (77) without the tools the scripts drive the window with, makes the

@@ -43,3 +43,12 @@ if(VIGILOR_BUILD_GUI AND TARGET vigilor_desktop)
   vigilor_warnings(e2e_clipboard_latency)
   set_target_properties(e2e_clipboard_latency PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()
+
+# The intel channels read from chat logs written as the game writes them, and the alert for a
+# sighting close by, against a real notification daemon.
+if(VIGILOR_BUILD_GUI)
+  add_test(NAME e2e_intel
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/intel_test.sh ${PROJECT_SOURCE_DIR}
+            $<TARGET_FILE:vigilor-standin> $<TARGET_FILE:wm_close> ${CMAKE_BINARY_DIR}/e2e ${CMAKE_BINARY_DIR}/artifacts)
+  set_tests_properties(e2e_intel PROPERTIES LABELS e2e TIMEOUT 900 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+endif()

@@ -15,7 +15,7 @@ import time
 
 import check_files
 import screen
-from window import App, sh
+from session import Run, notifications
 
 MODE, VIGILOR, WM_CLOSE, CLIP_OWNER, WORK, ARTIFACTS = sys.argv[1:7]
 WIDTH, HEIGHT = 1100, 420
@@ -25,24 +25,8 @@ SECOND = FIRST + ["Tarquin Hale-Wren", "Ragnar Oddsson", "Elowen Pike"]
 THIRD = SECOND + ["Oren Valis"]
 ALERT_WAIT = 7.0  # the alert goes at most 5 s after the paste, at the next frame
 
-failures = []
-started = []  # every program started here, stopped at the end whatever happened
-
-
-def start(data, prefix):
-    app = App(VIGILOR, data, WORK, ARTIFACTS, prefix=prefix)
-    started.append(app.proc)
-    app.park()
-    return app
-
-
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    failures.append(message)
-
-
-def ok(message):
-    print("ok: " + message, flush=True)
+run = Run(VIGILOR, WM_CLOSE, WORK, ARTIFACTS)
+start, fail, ok, close = run.start, run.fail, run.ok, run.close
 
 
 class Clipboard:
@@ -68,14 +52,6 @@ class Clipboard:
             self.proc.wait()
 
 
-def notifications():
-    """What dunst received so far, as (summary, body) pairs."""
-    subprocess.run(["dunstctl", "close-all"], check=False)
-    time.sleep(0.2)
-    out = subprocess.run(["dunstctl", "history"], capture_output=True, text=True).stdout
-    return [(n["summary"]["data"], n["body"]["data"]) for n in json.loads(out)["data"][0]]
-
-
 def rows(app):
     return len(app.table()[2])
 
@@ -98,17 +74,6 @@ def prepare(name, watch=True, alert_on="hostile", strip=False):
         json.dump({"pilots": {"Sable O'Dwyer": ["Bad", "Visible"]}, "corporations": {},
                    "alliances": {HOSTILE_ALLIANCE: ["Terrible", "Visible"]}}, f, indent=2)
     return data
-
-
-def close(app, what):
-    sh(WM_CLOSE, app.wid)
-    try:
-        rc = app.proc.wait(timeout=15)
-    except subprocess.TimeoutExpired:
-        app.proc.kill()
-        rc = "timeout"
-    if rc != 0:
-        fail(f"{what}: exit status {rc} at the close, wanted 0")
 
 
 def copy_and_wait(app, clip, names, what):
@@ -150,7 +115,7 @@ def with_daemon():
     if len(got) != 1:
         fail(f"hostile arrivals: {len(got)} notifications, wanted 1: {got}")
     else:
-        title, body = got[0]
+        _, title, body = got[0]
         want = ["Tarquin Hale-Wren [CRTS]", "Ragnar Oddsson [CRTS]"]
         if title != "2 hostiles arrived" or not all(w in body for w in want) or "Elowen" in body:
             fail(f"hostile arrivals: notification {title!r} / {body!r}")
@@ -258,20 +223,7 @@ def no_service():
 
 def main():
     os.makedirs(ARTIFACTS, exist_ok=True)
-    try:
-        with_daemon() if MODE == "with-daemon" else no_service()
-    except SystemExit as stop:  # a window step that cannot go on: no program is left running
-        fail(str(stop))
-    finally:
-        for proc in started:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-    if failures:
-        print(f"{len(failures)} failure(s)")
-        return 1
-    print("all checks passed")
-    return 0
+    return run.main(with_daemon if MODE == "with-daemon" else no_service)
 
 
 if __name__ == "__main__":

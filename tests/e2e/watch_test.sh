@@ -15,29 +15,13 @@ done
 source "$here/program.sh"
 prepare_run watch
 ports_free
-"$standin" "${standin_tls[@]}" --esi-port "$esi_port" --zkill-port "$zkill_port" \
-  --port-file "$run/ports" --log "$run/standin.log" >"$run/standin.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$run/ports" ] && break; sleep 0.1; done
-[ -s "$run/ports" ] || { echo "FAIL: the stand-in did not start"; cat "$run/standin.out"; exit 1; }
+start_standin
 
 source "$here/../xvfb/xserver.sh"
 start_xserver 241 290 1280x720x24 "$run/xvfb.log"
 
-dbus-run-session -- bash -c '
-  dunst >"$1/dunst.log" 2>&1 &
-  daemon=$!
-  # Asked without activating it (dunstctl would start a second daemon through the bus).
-  for _ in $(seq 50); do
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null | grep -q "boolean true" && break
-    sleep 0.1
-  done
-  shift
-  /usr/bin/python3 "$@"
-  rc=$?
-  kill $daemon
-  exit $rc' watch "$run" "$here/watch_run.py" with-daemon "$vigilor" "$wm_close" "$clip_owner" "$run" "$artifacts"
+dbus-run-session -- bash "$here/dunst_session.sh" "$run/dunst.log" \
+  /usr/bin/python3 "$here/watch_run.py" with-daemon "$vigilor" "$wm_close" "$clip_owner" "$run" "$artifacts"
 rc=$?
 DBUS_SESSION_BUS_ADDRESS="unix:path=$run/no-bus" /usr/bin/python3 "$here/watch_run.py" no-service \
   "$vigilor" "$wm_close" "$clip_owner" "$run" "$artifacts" || rc=1
