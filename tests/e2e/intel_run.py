@@ -5,7 +5,9 @@ before the start (no alert). While the program runs: a sighting 2 jumps away nam
 the stand-in knows gives one notification naming the distance, the pilot with ticker and
 danger, and the reporter's line; its repeat, a question, the player's own character's report,
 a sighting 7 jumps away and a clear 1 jump away give none; after a jump next to the far system
-a new report there alerts with the new distance. Then the intel list's screenshot.
+a new report there alerts with the new distance. Then the intel list's screenshot, and a second
+run with the map window open around 1DQ1-A: two sightings (one naming a pilot) and a clear
+read back at start, lit on the map (its screenshot is the user guide's picture).
 Usage: intel_run.py VIGILOR WM_CLOSE WORK_DIR ARTIFACTS_DIR MAP"""
 import os
 import sys
@@ -154,6 +156,43 @@ def body():
 
     check_list(app)
     run.close(app, "intel")
+    map_window()
+
+
+def map_window():
+    """The map around HOME with two sightings and a clear, all written before the start."""
+    near1, near2, _, _ = systems()
+    third = chat_logs.at_jumps(chat_logs.StarMap(MAP).jumps_from(HOME), 3)[0]
+    logs = os.path.join(WORK, "MapChatlogs")
+    os.makedirs(logs)
+    now = time.time()
+    local = chat_logs.ChatLog(logs, "Local", LISTENER, LISTENER_ID, now - 7200)
+    local.moved(HOME, now - 7190)
+    intel = chat_logs.ChatLog(logs, CHANNEL, LISTENER, LISTENER_ID, now - 1800)
+    intel.say(REPORTER, f"{near2}  {REPORTED}", now - 60)
+    intel.say(REPORTER, f"{third}  +3", now - 420)
+    intel.say(REPORTER, f"{near1} clr", now - 30)
+    data = os.path.join(WORK, "map-data")
+    os.makedirs(data)
+    check_files.write_conf(os.path.join(data, "threat.conf"), 760, 600, transparent=False,
+                           intel={"watch_intel": True, "chat_logs_dir": logs, "show_map": True, "map_jumps": 4})
+    app = run.start(data, "intel-map")
+    deadline, shot = time.time() + 20, None
+    while time.time() < deadline:  # the pilot confirmed and counted on the map: a white badge
+        app.park()
+        time.sleep(1.0)
+        shot = app.shot()
+        red = shot.any_in(60, 110, 580, 480, (255, 64, 64), 40)
+        green = shot.any_in(60, 110, 580, 480, (90, 220, 90), 12)
+        yellow = shot.any_in(60, 110, 580, 480, (255, 230, 90), 12)
+        if red and green and yellow:
+            break
+    else:
+        fail(f"map: no red sighting, green clear and yellow-framed {HOME} in the map window")
+    time.sleep(2.0)  # the names answer and the badge
+    app.shot("map")
+    ok(f"map: {HOME} framed in the middle, sightings in {near2} and {third}, a clear in {near1}")
+    run.close(app, "intel map")
 
 
 if __name__ == "__main__":
