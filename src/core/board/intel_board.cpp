@@ -1,6 +1,8 @@
 #include "core/board/intel_board.hpp"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "core/board/board.hpp"
 #include "core/lookup/lookup_services.hpp"
@@ -54,10 +56,15 @@ void take_answers(ThreatBoard& board, const LookupServices& services) {
     }
     board.pilots_changed->store(true);
     if (to_look_up.empty()) return;
-    std::sort(to_look_up.begin(), to_look_up.end(),
-              [](const PilotHandle& a, const PilotHandle& b) { return a->read()->name < b->read()->name; });
-    to_look_up.erase(std::unique(to_look_up.begin(), to_look_up.end()), to_look_up.end());
-    dispatch_pilots(board, std::move(to_look_up), services);
+    // In name order, each once; the names are read first, one lock at a time.
+    std::vector<std::pair<std::string, PilotHandle>> named;
+    for (PilotHandle& pilot : to_look_up) named.emplace_back(pilot->read()->name, std::move(pilot));
+    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    named.erase(std::unique(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.second == b.second; }),
+                named.end());
+    std::vector<PilotHandle> in_order;
+    for (auto& entry : named) in_order.push_back(std::move(entry.second));
+    dispatch_pilots(board, std::move(in_order), services);
 }
 
 }  // namespace
