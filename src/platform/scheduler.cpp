@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -62,6 +63,56 @@ bool blocked_redirect(const std::string& url, const HttpResponse& response) {
     return path.find("blocked") != std::string_view::npos;
 }
 
+// The route of an ESI address: the first part of its path, after a version ("latest", "v2").
+std::string esi_route(std::string_view url, std::string_view base) {
+    std::string_view path = url.substr(std::min(base.size(), url.size()));
+    path = path.substr(0, path.find_first_of("?#"));
+    const auto next_part = [&path] {
+        while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+        const auto end = path.find('/');
+        const std::string_view part = path.substr(0, end);
+        path.remove_prefix(end == std::string_view::npos ? path.size() : end);
+        return part;
+    };
+    std::string_view part = next_part();
+    const bool version = part == "latest" || part == "dev" || part == "legacy" ||
+                         (part.size() > 1 && part.front() == 'v' &&
+                          std::all_of(part.begin() + 1, part.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    if (version) part = next_part();
+    return "/" + std::string(part);
+}
+
+struct RateLimit {
+    std::size_t starts;
+    SchedulerClock::Duration window;
+};
+
+// ESI's "X-Ratelimit-Limit: 150/15m": so many requests in every window (ms, s, m or h).
+std::optional<RateLimit> rate_limit_header(const HttpResponse& response) {
+    auto text = header(response, "X-Ratelimit-Limit");
+    if (!text) return std::nullopt;
+    const auto slash = text->find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const auto whole = [](std::string_view digits, long& value) {
+        while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return error == std::errc{} && value > 0 ? std::string_view(end, digits.data() + digits.size() - end)
+                                                 : std::string_view("!");
+    };
+    long starts = 0, count = 0;
+    if (!whole(text->substr(0, slash), starts).empty()) return std::nullopt;
+    std::string_view unit = whole(text->substr(slash + 1), count);
+    while (!unit.empty() && unit.back() == ' ') unit.remove_suffix(1);
+    using namespace std::chrono;
+    SchedulerClock::Duration window;
+    if (unit == "ms") window = milliseconds(count);
+    else if (unit == "s" || unit.empty()) window = seconds(count);
+    else if (unit == "m") window = minutes(count);
+    else if (unit == "h") window = hours(count);
+    else return std::nullopt;
+    return RateLimit{static_cast<std::size_t>(starts), window};
+}
+
 }  // namespace
 
 ScheduledHttpClient::ScheduledHttpClient(std::shared_ptr<HttpClient> inner, const Endpoints& endpoints,
@@ -70,7 +121,6 @@ ScheduledHttpClient::ScheduledHttpClient(std::shared_ptr<HttpClient> inner, cons
       endpoints_(endpoints),
       limits_(limits),
       clock_(std::move(clock)),
-      esi_(limits_.esi, clock_),
       zkill_(limits_.zkill, clock_) {}
 
 Result<HttpResponse, HttpError> ScheduledHttpClient::send(const HttpRequest& request) {
@@ -94,11 +144,17 @@ Result<HttpResponse, HttpError> ScheduledHttpClient::send_one(const HttpRequest&
     RequestLane* lane = lane_for(request.url);
     if (lane == nullptr) return inner_->send(request);
     for (int attempt = 0;; ++attempt) {
-        RequestLane::Turn turn = lane->wait_turn(request.priority, ticket, request.rank);
+        std::optional<RequestLane::Turn> turn;
+        while (!turn) {
+            auto granted = lane->wait_turn(request.priority, ticket, request.rank);
+            if (granted) turn.emplace(std::move(*granted));
+            else lane = lane_for(request.url);  // the route's lane retired: ESI named its group
+        }
         auto answer = inner_->send(request);
         if (!answer.ok()) return answer;  // transport failures go back as they are
         const Verdict verdict = judge(*lane, request.url, *answer);
-        turn.end(verdict.pause);
+        if (verdict.whole_service && verdict.pause) pause_esi(*verdict.pause);
+        turn->end(verdict.whole_service ? std::nullopt : verdict.pause);
         if (!verdict.refused || attempt >= limits_.throttle_retries) return answer;
     }
 }
@@ -106,26 +162,35 @@ Result<HttpResponse, HttpError> ScheduledHttpClient::send_one(const HttpRequest&
 ScheduledHttpClient::Verdict ScheduledHttpClient::judge(RequestLane& lane, const std::string& url,
                                                         const HttpResponse& response) {
     Verdict verdict;
+    const bool esi = &lane != &zkill_;
     const auto backoff = [&] { return lane.take_backoff(limits_.first_backoff, limits_.longest_pause); };
     const long status = response.status;
+    if (esi) learn_esi_group(lane, url, response);
     if (status == 420) {
         // ESI's error limit is spent: every route refuses until the window resets.
         verdict.refused = true;
+        verdict.whole_service = esi;
         verdict.pause = seconds_header(response, "X-ESI-Error-Limit-Reset");
         if (!verdict.pause) verdict.pause = seconds_header(response, "Retry-After");
     } else if (status == 429 || status == 503 || blocked_redirect(url, response)) {
         verdict.refused = true;
         verdict.pause = seconds_header(response, "Retry-After");
+        if (status == 429) lane.slow_down();
     } else {
         lane.reset_backoff();
+        lane.answered();
     }
     if (verdict.refused && !verdict.pause) verdict.pause = backoff();
 
-    // Close to ESI's error limit: start nothing more until its window resets.
+    // Close to ESI's error limit: nothing more starts on any route until its window resets.
     const auto errors_left = number_header(response, "X-ESI-Error-Limit-Remain");
-    if (errors_left && *errors_left <= limits_.esi_errors_left_floor) {
+    if (esi && errors_left && *errors_left <= limits_.esi_errors_left_floor) {
         if (const auto reset = seconds_header(response, "X-ESI-Error-Limit-Reset")) {
+            if (verdict.pause && !verdict.whole_service) {
+                lane.pause_until(clock_->now() + std::min(*verdict.pause, limits_.longest_pause));
+            }
             verdict.pause = std::max(verdict.pause.value_or(SchedulerClock::Duration{}), *reset);
+            verdict.whole_service = true;
         }
     }
     if (verdict.pause) verdict.pause = std::min(*verdict.pause, limits_.longest_pause);
@@ -144,19 +209,81 @@ std::optional<std::string> ScheduledHttpClient::redirect_target(const std::strin
 
 RequestLane* ScheduledHttpClient::lane_for(const std::string& url) {
     // The longer base wins, should one service's address start with the other's.
-    const bool esi = starts_with(url, endpoints_.esi_base);
+    bool esi = starts_with(url, endpoints_.esi_base);
     const bool zkill = starts_with(url, endpoints_.zkill_base);
-    if (esi && zkill) return endpoints_.esi_base.size() >= endpoints_.zkill_base.size() ? &esi_ : &zkill_;
-    if (esi) return &esi_;
-    if (zkill) return &zkill_;
-    return nullptr;
+    if (esi && zkill) esi = endpoints_.esi_base.size() >= endpoints_.zkill_base.size();
+    if (esi) {
+        const std::string route = esi_route(url, endpoints_.esi_base);
+        std::scoped_lock lock(esi_mutex_);
+        return esi_lane(route).get();
+    }
+    return zkill ? &zkill_ : nullptr;
 }
 
-const RequestLane& ScheduledHttpClient::lane(Service service) const {
-    return service == Service::Esi ? esi_ : zkill_;
+std::shared_ptr<RequestLane> ScheduledHttpClient::esi_lane(const std::string& key) {
+    auto& lane = esi_lanes_[key];
+    if (!lane) {
+        lane = std::make_shared<RequestLane>(limits_.esi, clock_);
+        lane->pause_until(esi_paused_until_);
+    }
+    return lane;
 }
 
-std::size_t ScheduledHttpClient::waiting(Service service) const { return lane(service).waiting(); }
-std::size_t ScheduledHttpClient::in_flight(Service service) const { return lane(service).in_flight(); }
+void ScheduledHttpClient::learn_esi_group(RequestLane& lane, const std::string& url, const HttpResponse& response) {
+    const auto limit = rate_limit_header(response);
+    const auto teach = [&](RequestLane& l) {
+        if (limit) l.learn(limit->starts, limit->window, esi_window(limit->window) - limit->window, ESI_MOST_IN_FLIGHT);
+    };
+    teach(lane);
+    const auto named = header(response, "X-Ratelimit-Group");
+    if (!named || named->empty() || named->find('/') != std::string_view::npos) return;
+    const std::string group(*named);
+    const std::string route = esi_route(url, endpoints_.esi_base);
+    std::scoped_lock lock(esi_mutex_);
+    auto& route_lane = esi_lanes_[route];
+    auto& group_lane = esi_lanes_[group];
+    if (route_lane == group_lane) return;  // known already
+    if (!group_lane) {
+        group_lane = route_lane;  // the first route of its group: its lane becomes the group's
+    } else {
+        // The group has a lane of another route's: the requests waiting here move there.
+        if (route_lane) {
+            route_lane->retire();
+            esi_retired_lanes_.push_back(route_lane);  // its requests in flight still end there
+        }
+        route_lane = group_lane;
+        teach(*group_lane);
+    }
+}
+
+void ScheduledHttpClient::pause_esi(SchedulerClock::Duration pause) {
+    std::scoped_lock lock(esi_mutex_);
+    esi_paused_until_ = std::max(esi_paused_until_, clock_->now() + pause);
+    for (auto& [key, lane] : esi_lanes_)
+        if (lane) lane->pause_until(esi_paused_until_);
+}
+
+template <typename F>
+std::size_t ScheduledHttpClient::sum_esi(F&& f) const {
+    std::scoped_lock lock(esi_mutex_);
+    std::set<const RequestLane*> counted;  // a lane shared by a group's routes counts once
+    std::size_t sum = 0;
+    for (const auto& [key, lane] : esi_lanes_)
+        if (lane && counted.insert(lane.get()).second) sum += f(*lane);
+    return sum;
+}
+
+std::size_t ScheduledHttpClient::waiting(Service service) const {
+    return service == Service::Zkill ? zkill_.waiting() : sum_esi([](const RequestLane& l) { return l.waiting(); });
+}
+
+std::size_t ScheduledHttpClient::in_flight(Service service) const {
+    return service == Service::Zkill ? zkill_.in_flight() : sum_esi([](const RequestLane& l) { return l.in_flight(); });
+}
+
+std::size_t ScheduledHttpClient::allowed_in_flight(const std::string& url) {
+    RequestLane* lane = lane_for(url);
+    return lane ? lane->allowed_in_flight() : 0;
+}
 
 }  // namespace vigilor

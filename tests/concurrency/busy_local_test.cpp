@@ -1,10 +1,13 @@
-// A big Local whose refreshes crowd the job pool at zKillboard's pace, then the same Local
-// copied again with newcomers: the newcomers' names and affiliations go to ESI at once,
-// ahead of every refresh still waiting, against the stand-in with the services' rules.
+// A big Local in a fight, against the stand-in with the services' rules (each ESI route group
+// allows bursts of 20 at 100 a second; every refusal spends the error budget): its
+// corporations and alliances are named at the pace ESI allows without one refusal, its
+// refreshes crowd the job pool at zKillboard's pace, then the same Local copied again with
+// newcomers: their names and affiliations go to ESI at once, ahead of every refresh waiting.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,7 +30,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr std::size_t LOCAL = 1500;
+constexpr std::size_t LOCAL = 1550;  // 156 corporations, 42 alliances
 constexpr std::size_t NEWCOMERS = 50;
 
 // What left for the network, and when; once abandoned, every request fails at once (the end
@@ -106,15 +109,26 @@ std::string pilot_name(std::size_t i) {
 bool groups_known(const std::vector<PilotHandle>& pilots) {
     return std::all_of(pilots.begin(), pilots.end(), [](const PilotHandle& handle) {
         const auto p = handle->read();
-        return p->corp_name && (p->alliance_id == 0 || p->alliance_name);
+        return p->corp_name && p->corp_ticker && (p->alliance_id == 0 || (p->alliance_name && p->alliance_ticker));
     });
 }
 
-TEST(BusyLocal, NewcomersGoToEsiAheadOfAThousandWaitingRefreshes) {
+// Waits up to `bound` for `condition`; the seconds it took, or nothing.
+template <typename Condition>
+std::optional<double> seconds_until(Clock::time_point since, std::chrono::seconds bound, Condition condition) {
+    while (Clock::now() - since < bound) {
+        if (condition()) return std::chrono::duration<double>(Clock::now() - since).count();
+        std::this_thread::sleep_for(5ms);
+    }
+    return std::nullopt;
+}
+
+TEST(BusyLocal, GroupsNamedWithoutARefusalThenNewcomersGoToEsiAheadOfAThousandRefreshes) {
     standin::Options options;
     options.tls = false;
     options.rules = true;
     options.latency_ms = 20;
+    if (const char* log = std::getenv("VIGILOR_BUSY_LOG")) options.log_path = log;
     auto started = standin::Standin::start(options, standin::generate_dataset(LOCAL + NEWCOMERS));
     ASSERT_TRUE(started) << started.error();
     auto& stand_in = *started.value();
@@ -135,8 +149,13 @@ TEST(BusyLocal, NewcomersGoToEsiAheadOfAThousandWaitingRefreshes) {
     for (std::size_t i = 1; i <= LOCAL; ++i) local.push_back(make_handle(new_pilot(pilot_name(i))));
 
     ::testing::internal::CaptureStdout();
+    const auto first_paste = Clock::now();
     start_lookups(services, inputs(local));
-    std::this_thread::sleep_for(10s);  // the refreshes crowd the pool, blocked in zKillboard's lane
+    const auto all_named = seconds_until(first_paste, 60s, [&] { return groups_known(local); });
+    const auto refused_first = stand_in.counters().status_429.load();
+    const int errors_left_first = stand_in.counters().lowest_errors_left.load();
+    // The refreshes crowd the pool, blocked in zKillboard's lane.
+    const auto crowded = seconds_until(first_paste, 60s, [&] { return scheduler->waiting(Service::Zkill) > 100; });
 
     // The same Local copied again: fifty have left, fifty have come.
     std::vector<PilotHandle> newcomers;
@@ -146,11 +165,7 @@ TEST(BusyLocal, NewcomersGoToEsiAheadOfAThousandWaitingRefreshes) {
     const auto pasted = Clock::now();
     start_lookups(services, inputs(second));
 
-    std::optional<double> known_after;
-    while (!known_after && Clock::now() - pasted < 30s) {
-        if (groups_known(newcomers)) known_after = std::chrono::duration<double>(Clock::now() - pasted).count();
-        else std::this_thread::sleep_for(5ms);
-    }
+    const auto known_after = seconds_until(pasted, 30s, [&] { return groups_known(newcomers); });
     const auto named = recorder->first(pasted, "/universe/ids/", pilot_name(LOCAL + 1));
     const auto first_id = std::to_string(newcomers.front()->read()->eve_id);
     const auto affiliated = recorder->first(pasted, "/characters/affiliation/", first_id);
@@ -167,6 +182,13 @@ TEST(BusyLocal, NewcomersGoToEsiAheadOfAThousandWaitingRefreshes) {
     ::testing::internal::GetCapturedStdout();
     stand_in.stop();
 
+    std::printf("first paste of %zu: every corporation and alliance named after %.3f s, %llu refused (429), "
+                "fewest errors left %d\n", LOCAL, all_named.value_or(-1.0),
+                static_cast<unsigned long long>(refused_first), errors_left_first);
+    ASSERT_TRUE(all_named) << "the Local's corporations and alliances were not all named within 60 s";
+    EXPECT_EQ(refused_first, 0u) << "ESI refused requests the pacing should have kept back";
+    EXPECT_GT(errors_left_first, 80);
+    ASSERT_TRUE(crowded) << "the refreshes never crowded zKillboard's lane";
     ASSERT_TRUE(named) << "the newcomers' names were never sent";
     ASSERT_TRUE(affiliated) << "the newcomers' affiliations were never asked";
     ASSERT_TRUE(known_after) << "the newcomers' corporations and alliances were not known within 30 s";
@@ -175,8 +197,10 @@ TEST(BusyLocal, NewcomersGoToEsiAheadOfAThousandWaitingRefreshes) {
                 "affiliations after %.3f s, corporations and alliances known after %.3f s\n",
                 NEWCOMERS, zkill_waiting, seconds(*named), seconds(*affiliated), *known_after);
     EXPECT_GT(zkill_waiting, 100u);  // the pool was crowded indeed
-    EXPECT_LT(seconds(*named), 1.0);
-    EXPECT_LT(seconds(*affiliated), 1.0);
+    EXPECT_LT(seconds(*named), 0.5);
+    EXPECT_LT(seconds(*affiliated), 2.0);
+    EXPECT_EQ(stand_in.counters().status_429.load(), 0u);
+    EXPECT_GT(stand_in.counters().lowest_errors_left.load(), 80);
     EXPECT_TRUE(idle);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -202,31 +203,38 @@ TEST(Scheduler, OtherStatusesAndTransportErrorsPassThroughOnce) {
 TEST(Scheduler, Error420PausesTheEsiLaneOnly) {
     SchedulerLimits limits = quick_limits();
     limits.throttle_retries = 0;  // the refusal comes straight back; what matters is the lane
-    Rig rig(limits, [](const HttpRequest& r, auto) {
-        return r.url.ends_with("/refused/") ? reply(420, {{"X-ESI-Error-Limit-Reset", "2"}}) : reply(200);
-    });
+    Rig rig(
+        limits,
+        [](const HttpRequest& r, auto) {
+            return r.url.ends_with("/refused/") ? reply(420, {{"X-ESI-Error-Limit-Reset", "8"}}) : reply(200);
+        },
+        0ms, 16);
     EXPECT_EQ(rig.client.send(get("https://esi.test/latest/refused/"))->status, 420);
     EXPECT_EQ(rig.client.send(get("https://zkill.test/api/stats/characterID/1/"))->status, 200);
+    // Another route group of ESI waits too: the error limit is the whole service's.
     EXPECT_EQ(rig.client.send(get("https://esi.test/latest/corporations/1/"))->status, 200);
     const auto e = rig.service->exchanges();
     ASSERT_EQ(e.size(), 3u);
-    EXPECT_LT(seconds_between(e[0].start, e[1].start), 1.0);
-    EXPECT_GE(seconds_between(e[0].start, e[2].start), 1.95);
+    EXPECT_LT(seconds_between(e[0].start, e[1].start), 4.0);
+    EXPECT_GE(seconds_between(e[0].start, e[2].start), 7.95);
 }
 
 TEST(Scheduler, FewErrorsLeftMakesEsiWaitForTheReset) {
     for (const auto& [left, waits] : std::vector<std::pair<std::string, bool>>{{"10", true}, {"3", true}, {"11", false}}) {
-        Rig rig(quick_limits(), [&](auto&, std::size_t i) {
-            return i == 0 ? reply(404, {{"X-ESI-Error-Limit-Remain", left}, {"X-ESI-Error-Limit-Reset", "3"}})
-                          : reply(200);
-        });
+        Rig rig(
+            quick_limits(),
+            [&](auto&, std::size_t i) {
+                return i == 0 ? reply(404, {{"X-ESI-Error-Limit-Remain", left}, {"X-ESI-Error-Limit-Reset", "8"}})
+                              : reply(200);
+            },
+            0ms, 16);
         EXPECT_EQ(rig.client.send(get("https://esi.test/latest/alliances/9/"))->status, 404);
-        EXPECT_EQ(rig.client.send(get("https://esi.test/latest/alliances/10/"))->status, 200);
+        EXPECT_EQ(rig.client.send(get("https://esi.test/latest/corporations/10/"))->status, 200);
         const auto e = rig.service->exchanges();
         ASSERT_EQ(e.size(), 2u);  // a 404 is not retried
         const double gap = seconds_between(e[0].start, e[1].start);
-        if (waits) EXPECT_GE(gap, 2.95) << left;
-        else EXPECT_LT(gap, 1.0) << left;
+        if (waits) EXPECT_GE(gap, 7.95) << left;
+        else EXPECT_LT(gap, 4.0) << left;
     }
 }
 
@@ -322,4 +330,122 @@ TEST(Scheduler, AddressesOfNeitherServiceAreSentStraightAway) {
     Rig rig(limits, [](auto&, auto) { return reply(200); }, 0ms, 1);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(rig.client.send(get("https://other.test/x/"))->status, 200);
     EXPECT_EQ(rig.service->exchanges().size(), 3u);
+}
+
+// Requests of ESI's route groups, sent all at once: the exchanges in the order they started.
+std::vector<std::string> started_routes(const FakeService& service) {
+    std::vector<std::string> routes;
+    for (const auto& e : service.exchanges()) {
+        const std::string path = e.request.url.substr(std::string("https://esi.test/latest/").size());
+        routes.push_back(path.substr(0, path.find('/')));
+    }
+    return routes;
+}
+
+TEST(Scheduler, EachEsiRouteGroupKeepsToItsOwnBurstAndRate) {
+    SchedulerLimits limits;
+    limits.esi = {4, 0ms, 4, 1s};  // bursts of four, four a second
+    Rig rig(limits, [](auto&, auto) { return reply(200); }, 5ms, 10);
+    std::vector<HttpRequest> requests(12, get("https://esi.test/latest/corporations/1/"));
+    for (int i = 0; i < 6; ++i) requests.push_back(get("https://esi.test/latest/alliances/1/"));
+    send_all_at_once(rig.client, requests);
+
+    const auto routes = started_routes(*rig.service);
+    ASSERT_EQ(routes.size(), 18u);
+    // The alliances' burst goes out with the corporations' first one, not after the crowd.
+    EXPECT_EQ(std::count(routes.begin(), routes.begin() + 8, "alliances"), 4) << ::testing::PrintToString(routes);
+    const auto exchanges = rig.service->exchanges();
+    for (const std::string route : {"corporations", "alliances"}) {
+        std::vector<TimePoint> starts;
+        for (std::size_t i = 0; i < routes.size(); ++i)
+            if (routes[i] == route) starts.push_back(exchanges[i].start);
+        for (std::size_t i = 4; i < starts.size(); ++i)
+            EXPECT_GE(seconds_between(starts[i - 4], starts[i]), 0.9) << route << " " << i;
+    }
+}
+
+TEST(Scheduler, AGroupLearnsItsLimitFromEsisHeadersAndSharesItWithTheRoutesOfItsGroup) {
+    SchedulerLimits limits;  // bursts of twenty until ESI says otherwise
+    Rig rig(limits, [](auto&, auto) {
+        return reply(200, {{"X-Ratelimit-Group", "corp-detail"}, {"X-Ratelimit-Limit", "3/1s"},
+                           {"X-Ratelimit-Remaining", "2"}});
+    }, 5ms, 10);
+    ASSERT_EQ(rig.client.send(get("https://esi.test/latest/corporations/1/"))->status, 200);
+    EXPECT_EQ(rig.client.allowed_in_flight("https://esi.test/latest/corporations/2/"), 3u);
+    ASSERT_EQ(rig.client.send(get("https://esi.test/latest/alliances/1/"))->status, 200);  // the same group
+    std::vector<HttpRequest> requests(4, get("https://esi.test/latest/corporations/1/"));
+    for (int i = 0; i < 4; ++i) requests.push_back(get("https://esi.test/latest/alliances/1/"));
+    send_all_at_once(rig.client, requests);
+
+    const auto exchanges = rig.service->exchanges();
+    ASSERT_EQ(exchanges.size(), 10u);
+    EXPECT_LE(rig.service->most_in_flight(), 3u);
+    // Three in any second, both routes together (the window a little wider than ESI's own);
+    // the two first requests went out before ESI had named their group.
+    for (std::size_t i = 2 + 3; i < exchanges.size(); ++i)
+        EXPECT_GE(seconds_between(exchanges[i - 3].start, exchanges[i].start), 0.95) << i;
+}
+
+TEST(Scheduler, ARefusedGroupSlowsDownAndRecoversWhileTheOthersKeepTheirPace) {
+    SchedulerLimits limits;
+    limits.esi = {8, 0ms};
+    std::atomic<int> refused{0};
+    auto clock = std::make_shared<FastClock>(10);
+    const TimePoint refusing_until = clock->now() + 5s;
+    auto service = std::make_shared<FakeService>(clock, [&](const HttpRequest& r, auto) {
+        if (r.url.find("/corporations/") != std::string::npos && clock->now() < refusing_until) {
+            ++refused;
+            return reply(429, {{"Retry-After", "2"}}, R"({"error":"Too many requests"})");
+        }
+        return reply(200);
+    }, 10ms);
+    ScheduledHttpClient client(service, ENDPOINTS, limits, clock);
+    std::vector<HttpRequest> requests(40, get("https://esi.test/latest/corporations/1/"));
+    for (int i = 0; i < 40; ++i) requests.push_back(get("https://esi.test/latest/alliances/1/"));
+    std::vector<Answer> answers(requests.size(), Err(HttpError{HttpError::Kind::Request, "not sent"}));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        threads.emplace_back([&, i] { answers[i] = client.send(requests[i]); });
+    for (auto& t : threads) t.join();
+
+    // The first crowd is refused; then one request at a time tries again after each pause, not
+    // the crowd (which would be refused eight at a time, and some given up).
+    EXPECT_LE(refused.load(), 8 + 4);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        ASSERT_TRUE(answers[i].ok()) << i;
+        EXPECT_EQ(answers[i]->status, 200) << i;
+    }
+    // Back to eight in flight once answers came again.
+    EXPECT_EQ(client.allowed_in_flight("https://esi.test/latest/corporations/1/"), 8u);
+    // The alliances never waited for the corporations' pauses.
+    std::vector<TimePoint> alliance_starts;
+    for (const auto& e : service->exchanges())
+        if (e.request.url.find("/alliances/") != std::string::npos) alliance_starts.push_back(e.start);
+    ASSERT_EQ(alliance_starts.size(), 40u);
+    for (std::size_t i = 1; i < alliance_starts.size(); ++i)
+        EXPECT_LT(seconds_between(alliance_starts[i - 1], alliance_starts[i]), 1.5) << i;
+}
+
+TEST(Scheduler, AfterTheErrorLimitsResetNamesGoFirst) {
+    SchedulerLimits limits = quick_limits();
+    limits.esi = {1, 0ms};
+    limits.throttle_retries = 0;
+    Rig rig(limits, [](const HttpRequest&, std::size_t i) {
+        return i == 0 ? reply(420, {{"X-ESI-Error-Limit-Remain", "0"}, {"X-ESI-Error-Limit-Reset", "8"}}) : reply(200);
+    });
+    EXPECT_EQ(rig.client.send(get("https://esi.test/latest/universe/types/1/"))->status, 420);
+    std::vector<std::thread> threads;
+    for (int i = 2; i <= 4; ++i) {
+        threads.emplace_back([&, i] { (void)rig.client.send(get("https://esi.test/latest/universe/types/" + std::to_string(i) + "/")); });
+        while (rig.client.waiting(Service::Esi) < static_cast<std::size_t>(i - 1)) std::this_thread::yield();
+    }
+    threads.emplace_back([&] {
+        (void)rig.client.send(HttpRequest{"POST", "https://esi.test/latest/universe/ids/", {}, "[\"Newt\"]", PRIORITY_NAMES});
+    });
+    while (rig.client.waiting(Service::Esi) < 4) std::this_thread::yield();
+    for (auto& t : threads) t.join();
+    const auto e = rig.service->exchanges();
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_EQ(e[1].request.url, "https://esi.test/latest/universe/ids/");
+    EXPECT_GE(seconds_between(e[0].start, e[1].start), 7.95);
 }

@@ -5,6 +5,7 @@
 using namespace std::chrono_literals;
 using vigilor::standin::Clock;
 using vigilor::standin::ErrorBudget;
+using vigilor::standin::FloatingWindow;
 using vigilor::standin::TokenBucket;
 
 TEST(TokenBucket, AllowsABurstOfOneSecondThenAsksToWait) {
@@ -35,4 +36,18 @@ TEST(ErrorBudget, RunsOutAndComesBackAtTheWindowEnd) {
     EXPECT_TRUE(budget.exhausted(t0 + 59s));
     EXPECT_EQ(budget.state(t0 + 60s).remain, 3);
     EXPECT_EQ(budget.state(t0 + 61s).reset_seconds, 59);
+}
+
+TEST(FloatingWindow, AllowsTheBurstInAnyWindowAndTellsWhatIsLeft) {
+    Clock::time_point t0{};
+    FloatingWindow window(3, 200ms);
+    EXPECT_EQ(window.take(t0).remaining, 2u);
+    EXPECT_EQ(window.take(t0 + 50ms).remaining, 1u);
+    EXPECT_TRUE(window.take(t0 + 100ms).allowed);
+    const auto refused = window.take(t0 + 150ms);
+    EXPECT_FALSE(refused.allowed);
+    EXPECT_EQ(refused.retry_after_s, 1);  // whole seconds, as ESI sends them
+    EXPECT_TRUE(window.take(t0 + 200ms).allowed);   // the first arrival has left the window
+    EXPECT_FALSE(window.take(t0 + 240ms).allowed);  // the refusal took no place in it
+    EXPECT_TRUE(window.take(t0 + 250ms).allowed);
 }

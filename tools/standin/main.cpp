@@ -28,7 +28,8 @@ const char* usage =
     "  --requests-per-connection N  close a connection after N requests (1000)\n"
     "  --rules                enforce rate limits and ESI's error budget\n"
     "  --embed-killmails      kill and loss lists carry each whole killmail\n"
-    "  --esi-rate R           ESI requests per second under --rules (100)\n"
+    "  --esi-rate R           ESI requests per second in each route group under --rules (100)\n"
+    "  --esi-burst B          of which at most B in one window of B/R seconds (20)\n"
     "  --zkill-rate R         zKillboard requests per second under --rules (10)\n"
     "  --esi-error-budget N   ESI errors per window under --rules (100)\n"
     "  --esi-error-window S   length of ESI's error window in seconds (60)\n"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
         else if (arg == "--idle-close") options.idle_close_s = static_cast<int>(number());
         else if (arg == "--requests-per-connection") options.requests_per_connection = static_cast<std::size_t>(number());
         else if (arg == "--esi-rate") options.esi_rate = static_cast<double>(number());
+        else if (arg == "--esi-burst") options.esi_burst = static_cast<std::size_t>(number());
         else if (arg == "--zkill-rate") options.zkill_rate = static_cast<double>(number());
         else if (arg == "--esi-error-budget") options.esi_error_budget = static_cast<int>(number());
         else if (arg == "--esi-error-window") options.esi_error_window_s = static_cast<int>(number());

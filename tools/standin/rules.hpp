@@ -1,9 +1,12 @@
 #pragma once
-// The services' traffic rules: a token bucket per service and ESI's error budget.
-// Plain values; the server keeps each behind a lock and passes the time in.
+// The services' traffic rules: a token bucket for zKillboard, a floating window for each of
+// ESI's route groups, and ESI's error budget. Plain values; the server keeps each behind a
+// lock and passes the time in.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
+#include <deque>
 #include <optional>
 
 namespace vigilor::standin {
@@ -33,6 +36,34 @@ private:
     double capacity_;
     double tokens_;
     Clock::time_point last_;
+};
+
+// ESI's limit on one route group: at most `limit` requests arrive in any `window`; a request
+// beyond is refused (and counts for nothing in the window).
+class FloatingWindow {
+public:
+    struct Taken {
+        bool allowed;
+        std::size_t remaining;  // requests still allowed in the window after this one
+        int retry_after_s;      // when refused: whole seconds until one is allowed (at least 1)
+    };
+
+    FloatingWindow(std::size_t limit, Clock::duration window) : limit_(std::max<std::size_t>(1, limit)), window_(window) {}
+
+    Taken take(Clock::time_point now) {
+        while (!arrivals_.empty() && arrivals_.front() + window_ <= now) arrivals_.pop_front();
+        if (arrivals_.size() >= limit_) {
+            const double wait = std::chrono::duration<double>(arrivals_.front() + window_ - now).count();
+            return {false, 0, std::max(1, static_cast<int>(std::ceil(wait)))};
+        }
+        arrivals_.push_back(now);
+        return {true, limit_ - arrivals_.size(), 0};
+    }
+
+private:
+    std::size_t limit_;
+    Clock::duration window_;
+    std::deque<Clock::time_point> arrivals_;
 };
 
 // ESI's error limit: every 4xx/5xx answer spends one of `budget` errors; the budget comes

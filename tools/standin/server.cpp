@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <map>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -46,7 +47,7 @@ struct Standin::Impl {
     Credentials credentials;
     Counters counters;
     Clock::time_point started = Clock::now();
-    Locked<TokenBucket> esi_bucket{TokenBucket(options.esi_rate, started)};
+    Locked<std::map<std::string, FloatingWindow>> esi_windows;
     Locked<TokenBucket> zkill_bucket{TokenBucket(options.zkill_rate, started)};
     Locked<ErrorBudget> esi_errors{ErrorBudget(options.esi_error_budget, std::chrono::seconds(options.esi_error_window_s), started)};
     std::mutex log_mutex;
@@ -108,7 +109,7 @@ struct Standin::Impl {
         if (chaos && inject(s, req, res)) return httplib::Server::HandlerResponse::Handled;
         if (!options.rules) return httplib::Server::HandlerResponse::Unhandled;
         auto now = Clock::now();
-        auto wait = (s == Service::Esi ? esi_bucket.write()->take(now) : zkill_bucket.write()->take(now));
+        auto wait = s == Service::Esi ? esi_group_limit(req, res, now) : zkill_bucket.write()->take(now);
         if (wait) {
             res.status = 429;
             res.set_header("Retry-After", std::to_string(*wait));
@@ -123,6 +124,33 @@ struct Standin::Impl {
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
+    }
+
+    // The request's ESI route group (the first part of its path after a version), its
+    // floating window and ESI's rate-limit headers; a wait in seconds when refused.
+    std::optional<int> esi_group_limit(const httplib::Request& req, httplib::Response& res, Clock::time_point now) {
+        static const std::regex group_path(R"(^/(?:(?:latest|v\d+)/)?([^/]+))");
+        std::smatch m;
+        const std::string group = std::regex_search(req.path, m, group_path) ? m[1].str() : "root";
+        FloatingWindow::Taken taken{};
+        {
+            auto windows = esi_windows.write();
+            auto it = windows->try_emplace(group, FloatingWindow(esi_group_burst(), esi_group_window())).first;
+            taken = it->second.take(now);
+        }
+        const auto window_ms = std::chrono::duration_cast<std::chrono::milliseconds>(esi_group_window()).count();
+        res.set_header("X-Ratelimit-Group", group);
+        res.set_header("X-Ratelimit-Limit", std::to_string(esi_group_burst()) + "/" + std::to_string(window_ms) + "ms");
+        res.set_header("X-Ratelimit-Remaining", std::to_string(taken.remaining));
+        res.set_header("X-Ratelimit-Used", taken.allowed ? "1" : "0");
+        if (taken.allowed) return std::nullopt;
+        return taken.retry_after_s;
+    }
+    std::size_t esi_group_burst() const { return std::max<std::size_t>(1, options.esi_burst); }
+    // The window in which a group's burst is allowed: the burst at the group's rate.
+    Clock::duration esi_group_window() const {
+        const double seconds = static_cast<double>(esi_group_burst()) / std::max(options.esi_rate, 1e-3);
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     }
 
     // Options::kept_fault, on the second request of a connection.
@@ -235,6 +263,8 @@ struct Standin::Impl {
         auto budget = esi_errors.write();
         if (res.status >= 400 && !injected) budget->spend(now);
         auto state = budget->state(now);
+        for (auto low = counters.lowest_errors_left.load(); state.remain < low;)
+            if (counters.lowest_errors_left.compare_exchange_weak(low, state.remain)) break;
         res.set_header("X-ESI-Error-Limit-Remain", std::to_string(state.remain));
         res.set_header("X-ESI-Error-Limit-Reset", std::to_string(state.reset_seconds));
     }
@@ -380,7 +410,7 @@ std::string Standin::summary() const {
            std::to_string(esi.peak_open) + " peak_open_zkill=" + std::to_string(zkill.peak_open) + " tls_handshakes=" + n(c.tls_handshakes) + " 2xx=" + n(c.status_2xx) +
            " 3xx=" + n(c.status_3xx) + " 4xx=" + n(c.status_4xx) + " 5xx=" + n(c.status_5xx) +
            " 420=" + n(c.status_420) + " 429=" + n(c.status_429) + " gzip=" + n(c.gzip) + " br=" + n(c.brotli) + " bombs=" + n(c.bombs) + " faults=" + n(c.faults) + " injected_420=" + n(c.injected_420) +
-           " budget_420=" + n(c.budget_420);
+           " budget_420=" + n(c.budget_420) + " lowest_errors_left=" + std::to_string(c.lowest_errors_left.load());
 }
 
 }  // namespace vigilor::standin

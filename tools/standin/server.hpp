@@ -31,7 +31,8 @@ struct Options {
     KeptFault kept_fault = KeptFault::None;
     bool rules = false;  // rate limits and ESI's error budget
     bool embed_killmails = false;  // kill lists carry each whole killmail, as newer zKillboard answers do
-    double esi_rate = 100.0;    // requests a second, with --rules
+    double esi_rate = 100.0;    // requests a second in each ESI route group, with --rules
+    std::size_t esi_burst = 20;  // of which at most this many in one window (esi_burst / esi_rate s)
     double zkill_rate = 10.0;
     int esi_error_budget = 100;
     int esi_error_window_s = 60;
@@ -61,6 +62,8 @@ struct Counters {
     std::atomic<std::uint64_t> requests{0}, esi{0}, zkill{0}, connections{0}, tls_handshakes{0},
         status_2xx{0}, status_3xx{0}, status_4xx{0}, status_5xx{0}, status_420{0}, status_429{0}, gzip{0}, brotli{0}, bombs{0}, faults{0}, injected_420{0},
         budget_420{0}, kept_requests{0}, kept_faults{0};
+    // The fewest errors ESI's budget had left after an answer (under the rules).
+    std::atomic<int> lowest_errors_left{1 << 30};
     // kept_requests: requests that came on a connection that had carried one before;
     // kept_faults: requests dropped or cut by Options::kept_fault.
 };
