@@ -97,7 +97,13 @@ TEST_F(StripTest, AGroupNotNamedYetShowsAPlaceholderWithItsCount) {
     const StripGroup unnamed = group_of(build_local_strip(newcomers, board.standings, true, false, {}));
     EXPECT_EQ(group_text(unnamed), std::string(UNNAMED_GROUP) + " 2");
     EXPECT_EQ(unnamed.corporations, (std::vector<StripCount>{{std::string(UNNAMED_GROUP), 2}}));
-    for (const auto& pilot : newcomers) pilot->write()->alliance_name = "Blue Horizon";
+    // The names arrive for one member first (any member, not only the first met): the group
+    // shows them, and the member whose names are known opens the group's menu.
+    newcomers[1]->write()->alliance_name = "Blue Horizon";
+    const StripGroup half = group_of(build_local_strip(newcomers, board.standings, true, false, {}));
+    EXPECT_EQ(group_text(half), "Blue Horizon 2");
+    EXPECT_EQ(half.member, newcomers[1]);
+    newcomers[0]->write()->alliance_name = "Blue Horizon";
     EXPECT_EQ(group_text(group_of(build_local_strip(newcomers, board.standings, true, false, {}))), "Blue Horizon 2");
 }
 

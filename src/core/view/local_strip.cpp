@@ -15,6 +15,10 @@ std::string label_of(const std::optional<std::string>& ticker, const std::option
     return std::string(UNNAMED_GROUP);
 }
 
+bool group_named(const Pilot& p, bool alliance) {
+    return alliance ? (p.alliance_ticker || p.alliance_name) : (p.corp_ticker || p.corp_name);
+}
+
 Colour standing_colour(const StandingMap& map, const std::optional<std::string>& name) {
     StandingLevel level = StandingLevel::None;
     if (name) {
@@ -87,7 +91,9 @@ LocalStrip build_local_strip(const std::vector<PilotHandle>& pilots, const Stand
             g.key = key;
             g.label = UNKNOWN_GROUP_LABEL;
             g.colour = level_info(StandingLevel::None).colour;
-        } else if (fresh) {  // hidden or not, its pilots share the group's names and standing
+        } else if (fresh || (g.label == UNNAMED_GROUP && group_named(*p, alliance))) {
+            // Hidden or not, its pilots share the group's names and standing: those of the
+            // first member whose names have arrived.
             g.key = key;
             g.label = alliance ? label_of(p->alliance_ticker, p->alliance_name, use_ticker_names)
                                : label_of(p->corp_ticker, p->corp_name, use_ticker_names);
