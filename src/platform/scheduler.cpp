@@ -232,7 +232,7 @@ std::shared_ptr<RequestLane> ScheduledHttpClient::esi_lane(const std::string& ke
 void ScheduledHttpClient::learn_esi_group(RequestLane& lane, const std::string& url, const HttpResponse& response) {
     const auto limit = rate_limit_header(response);
     const auto teach = [&](RequestLane& l) {
-        if (limit) l.learn(limit->starts, limit->window, esi_window(limit->window) - limit->window, ESI_MOST_IN_FLIGHT);
+        if (limit) l.learn(limit->starts, limit->window, ESI_WINDOW_SLACK, ESI_MOST_IN_FLIGHT);
     };
     teach(lane);
     const auto named = header(response, "X-Ratelimit-Group");
@@ -240,6 +240,8 @@ void ScheduledHttpClient::learn_esi_group(RequestLane& lane, const std::string& 
     const std::string group(*named);
     const std::string route = esi_route(url, endpoints_.esi_base);
     std::scoped_lock lock(esi_mutex_);
+    // A service naming groups without end would not make lanes without end.
+    if (esi_lanes_.count(group) == 0 && esi_lanes_.size() >= ESI_MOST_LANES) return;
     auto& route_lane = esi_lanes_[route];
     auto& group_lane = esi_lanes_[group];
     if (route_lane == group_lane) return;  // known already

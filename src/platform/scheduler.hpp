@@ -44,6 +44,8 @@ inline constexpr std::chrono::milliseconds ESI_WINDOW{200};
 inline constexpr std::chrono::milliseconds ESI_WINDOW_SLACK{5};
 // Whatever burst a group allows, no more than this many of its requests are in flight.
 inline constexpr std::size_t ESI_MOST_IN_FLIGHT = 50;
+// Lanes kept for ESI's routes and the groups it names (it has a few dozen routes).
+inline constexpr std::size_t ESI_MOST_LANES = 128;
 // A request the service turned away (429, 420, 503, zKillboard's "blocked") is tried again
 // at most this many times; then its last answer goes back to the caller as it is.
 inline constexpr int THROTTLE_RETRIES = 3;
@@ -55,13 +57,10 @@ inline constexpr int REDIRECT_HOPS = 10;
 // While ESI reports this many errors left or fewer, its lane waits for the window's reset.
 inline constexpr long ESI_ERRORS_LEFT_FLOOR = 10;
 
-// ESI's window widened by its slack.
-constexpr SchedulerClock::Duration esi_window(SchedulerClock::Duration window) { return window + ESI_WINDOW_SLACK; }
-
 struct SchedulerLimits {
     LaneLimits zkill{ZKILL_IN_FLIGHT, ZKILL_SPACING};
     // For each of ESI's route groups until its headers say otherwise.
-    LaneLimits esi{ESI_IN_FLIGHT, ESI_SPACING, ESI_WINDOW_STARTS, esi_window(ESI_WINDOW)};
+    LaneLimits esi{ESI_IN_FLIGHT, ESI_SPACING, ESI_WINDOW_STARTS, ESI_WINDOW + ESI_WINDOW_SLACK};
     int throttle_retries = THROTTLE_RETRIES;
     SchedulerClock::Duration first_backoff = FIRST_BACKOFF;
     SchedulerClock::Duration longest_pause = LONGEST_PAUSE;

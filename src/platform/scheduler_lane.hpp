@@ -1,6 +1,6 @@
 #pragma once
 // One lane of requests (a service, or one of ESI's route groups): a bounded number of
-// requests in flight, a minimum spacing between their starts, at most so many starts in a
+// requests in flight, a minimum spacing between their starts, at most so many requests in a
 // sliding window, pauses ordered by the service, and a queue by priority, first come first
 // served within a priority.
 #include <condition_variable>
@@ -76,8 +76,8 @@ public:
     void slow_down();
     void answered();
     // What the service said of its limit: `starts` requests in every `window`. That many (and
-    // at most `most_in_flight`) may be in flight at once, and their starts keep to the window
-    // widened by `margin` (the service counts arrivals, which the network moves about).
+    // at most `most_in_flight`) may be in flight at once, and the lane keeps to that window
+    // widened by `margin` (for the difference between the service's clock and this one).
     void learn(std::size_t starts, Duration window, Duration margin, std::size_t most_in_flight);
     // No request starts before `until` (a pause of the whole service).
     void pause_until(TimePoint until);
@@ -118,7 +118,7 @@ private:
     std::optional<Duration> backoff_;
     bool retired_ = false;
     double allowed_;                // in flight now: limits_.max_in_flight, halved on refusals
-    std::deque<TimePoint> answered_;  // when the latest answers came, as many as the window counts
+    std::deque<TimePoint> answered_;  // when the answers of the last window came
 };
 
 }  // namespace vigilor
