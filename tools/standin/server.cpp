@@ -109,7 +109,7 @@ struct Standin::Impl {
         if (chaos && inject(s, req, res)) return httplib::Server::HandlerResponse::Handled;
         if (!options.rules) return httplib::Server::HandlerResponse::Unhandled;
         auto now = Clock::now();
-        auto wait = s == Service::Esi ? esi_group_limit(req, res, now) : zkill_bucket.write()->take(now);
+        auto wait = s == Service::Esi ? esi_group_limit(req, res) : zkill_bucket.write()->take(now);
         if (wait) {
             res.status = 429;
             res.set_header("Retry-After", std::to_string(*wait));
@@ -128,7 +128,7 @@ struct Standin::Impl {
 
     // The request's ESI route group (the first part of its path after a version), its
     // floating window and ESI's rate-limit headers; a wait in seconds when refused.
-    std::optional<int> esi_group_limit(const httplib::Request& req, httplib::Response& res, Clock::time_point now) {
+    std::optional<int> esi_group_limit(const httplib::Request& req, httplib::Response& res) {
         static const std::regex group_path(R"(^/(?:(?:latest|v\d+)/)?([^/]+))");
         std::smatch m;
         const std::string group = std::regex_search(req.path, m, group_path) ? m[1].str() : "root";
@@ -136,7 +136,8 @@ struct Standin::Impl {
         {
             auto windows = esi_windows.write();
             auto it = windows->try_emplace(group, FloatingWindow(esi_group_burst(), esi_group_window())).first;
-            taken = it->second.take(now);
+            // The time is read under the lock, so that the window's arrivals stay in order.
+            taken = it->second.take(Clock::now());
         }
         const auto window_ms = std::chrono::duration_cast<std::chrono::milliseconds>(esi_group_window()).count();
         res.set_header("X-Ratelimit-Group", group);
