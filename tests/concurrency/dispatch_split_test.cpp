@@ -1,43 +1,27 @@
 // A paste larger than the pool runs at once: every pilot's statistics are asked for before
 // any pilot's lists, because each refresh hands its lists on as a job at the back of the line.
-#include <deque>
-#include <functional>
-#include <mutex>
+#include <cstddef>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "core/lookup/dispatch.hpp"
 #include "support/fake_http.hpp"
+#include "support/held_jobs.hpp"
 
 namespace vigilor {
 namespace {
 
-// Runs jobs one at a time, first in first out, when asked: a pool whose every thread is busy.
-class SerialQueue final : public JobRunner {
-public:
-    void submit(std::function<void()> job) override {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
+// Runs every job, including those the jobs hand on, when asked (one generation after the
+// other: first in, first out), and tells how many ran: a pool whose every thread is busy.
+std::size_t run_every_job(testing::HeldJobs& jobs) {
+    std::size_t ran = 0;
+    while (!jobs.jobs.empty()) {
+        ran += jobs.jobs.size();
+        jobs.run_all();
     }
-    std::size_t run_all() {
-        std::size_t ran = 0;
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::lock_guard lock(mutex_);
-                if (jobs_.empty()) return ran;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            job();
-            ++ran;
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::deque<std::function<void()>> jobs_;
-};
+    return ran;
+}
 
 // The kind of each zKillboard request in the order sent: 's' statistics, 'l' a list.
 std::string zkill_kinds(const testing::FakeHttp& http) {
@@ -52,7 +36,7 @@ std::string zkill_kinds(const testing::FakeHttp& http) {
 TEST(DispatchSplit, BeyondThePoolEveryPilotsStatisticsComeFirst) {
     for (std::size_t n : {POOL_JOBS_AT_ONCE, POOL_JOBS_AT_ONCE + 1}) {
         auto http = std::make_shared<testing::FakeHttp>();
-        auto jobs = std::make_shared<SerialQueue>();
+        auto jobs = std::make_shared<testing::HeldJobs>();
         const Endpoints ep{"https://esi.test", "https://zkill.test", "agent"};
         DispatchInputs inputs{{}, make_shared_locked<CorporationMap>(), make_shared_locked<AllianceMap>(),
                               make_shared_locked<ShipMap>(), std::make_shared<std::atomic<bool>>(false), true};
@@ -67,7 +51,7 @@ TEST(DispatchSplit, BeyondThePoolEveryPilotsStatisticsComeFirst) {
         }
         auto pilots = inputs.pilots;
         dispatch_lookups(LookupServices{http, jobs, ep}, std::move(inputs));
-        const std::size_t ran = jobs->run_all();
+        const std::size_t ran = run_every_job(*jobs);
 
         const std::string kinds = zkill_kinds(*http);
         std::string per_pilot;

@@ -1,6 +1,12 @@
 // Lookup dispatch: resolving names, assigning ids, and running the refreshes one after
 // another or side by side on the job pool.
+#include <pthread.h>
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -126,6 +132,20 @@ TEST(Dispatch, UnreachableEsiLeavesNewNamesUnresolvedSilently) {
     EXPECT_EQ(b.stats_requests(), std::vector<std::string>{stats_url(7)});
 }
 
+// The processor time `thread` has used so far.
+std::chrono::nanoseconds processor_time(std::thread& thread) {
+    clockid_t clock{};
+    timespec used{};
+    if (::pthread_getcpuclockid(thread.native_handle(), &clock) != 0 || ::clock_gettime(clock, &used) != 0) return {};
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// A pilot another thread holds is tried again until it is free: classifying waits for a
+// writer, assigning the id for a reader too. The dispatch is seen to stop at each in turn.
+// While "Written" is held, the job has used a good deal of processor time only when it keeps
+// trying it (everything it does before takes a moment). "Read" is classified while "Written"
+// is held, so it comes first when the ids are assigned: once "Written" has its id, "Read" has
+// been tried and found busy.
 TEST(Dispatch, BusyPilotsAreRetriedUntilFree) {
     Board b;
     auto written = b.add("Written");
@@ -134,19 +154,53 @@ TEST(Dispatch, BusyPilotsAreRetriedUntilFree) {
     b.serve(6);
     b.http->answer(IDS, R"({"characters":[{"id":5,"name":"Written"},{"id":6,"name":"Read"}]})");
     b.inputs.multi_threaded = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false, names_sent = false;
+    b.http->on_send([&](const HttpRequest& r) {
+        if (r.url != IDS) return;
+        std::lock_guard lock(mutex);
+        names_sent = true;
+        changed.notify_all();
+    });
+    const auto wait_for = [&](const bool& flag) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 30s, [&] { return flag; });
+    };
     std::atomic<bool> done{false};
     std::thread job;
     {
-        auto writer = written->write();      // blocks classification
-        auto reader = read->read();          // blocks id assignment only
-        job = std::thread([&] {
-            dispatch_lookups(b.services, b.inputs);
-            done = true;
-        });
-        std::this_thread::sleep_for(30ms);
+        auto reader = read->read();  // blocks id assignment only
+        {
+            auto writer = written->write();  // blocks classification
+            job = std::thread([&] {
+                {
+                    std::lock_guard lock(mutex);
+                    started = true;
+                    changed.notify_all();
+                }
+                dispatch_lookups(b.services, b.inputs);
+                done = true;
+            });
+            EXPECT_TRUE(wait_for(started));
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            while (processor_time(job) < 20ms && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            EXPECT_FALSE(done.load());
+            EXPECT_TRUE(b.http->urls().empty()) << "names resolved while a pilot was still being written";
+        }
+        // Classified now: the names go out, "Written" gets its id, and "Read" waits.
+        const bool sent = wait_for(names_sent);
+        EXPECT_TRUE(sent) << "the dispatch did not go on once the writer let go";
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (written->snapshot().eve_id != 5u && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_EQ(written->snapshot().eve_id, 5u);
         EXPECT_FALSE(done.load());
+        EXPECT_TRUE(b.stats_requests().empty()) << "refreshed before every id was assigned";
     }
     job.join();
+    EXPECT_TRUE(done.load());
     EXPECT_EQ(written->snapshot().eve_id, 5u);
     EXPECT_EQ(read->snapshot().eve_id, 6u);
     EXPECT_EQ(b.stats_requests().size(), 2u);

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include <gio/gio.h>
 #include <glib.h>
 
 #include "platform/desktop/alerts.hpp"
@@ -126,15 +127,83 @@ TEST_F(Alerts, ComeAtOnceWhileTheJobPoolIsBlocked) {
     gate->cv.notify_all();
 }
 
+// Counts the service's NotificationClosed signals as they reach this process's session bus
+// connection (the one libnotify shares), on a main context of its own.
+class ClosedSignals {
+public:
+    ClosedSignals() {
+        g_main_context_push_thread_default(context_);  // the callbacks come on `context_`
+        connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (connection_)
+            subscription_ = g_dbus_connection_signal_subscribe(
+                connection_, nullptr, "org.freedesktop.Notifications", "NotificationClosed",
+                "/org/freedesktop/Notifications", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &ClosedSignals::closed, this,
+                nullptr);
+        g_main_context_pop_thread_default(context_);
+    }
+    ~ClosedSignals() {
+        if (connection_) {
+            g_dbus_connection_signal_unsubscribe(connection_, subscription_);
+            g_object_unref(connection_);
+        }
+        while (g_main_context_iteration(context_, FALSE)) {
+        }
+        g_main_context_unref(context_);
+    }
+    ClosedSignals(const ClosedSignals&) = delete;
+    ClosedSignals& operator=(const ClosedSignals&) = delete;
+
+    bool subscribed() const { return subscription_ != 0; }
+
+    // Runs the context until `count` signals came (true) or `limit` passed (false). Then a
+    // round trip to the bus: the connection hands out each message it receives to every
+    // subscriber before it reads the next, so every signal that came before the reply has
+    // reached every main context it is for.
+    bool wait_for(int count, std::chrono::milliseconds limit) {
+        bool late = false;
+        GSource* timer = g_timeout_source_new(static_cast<guint>(limit.count()));
+        g_source_set_callback(timer, &ClosedSignals::time_up, &late, nullptr);
+        g_source_attach(timer, context_);
+        while (seen_ < count && !late) g_main_context_iteration(context_, TRUE);
+        g_source_destroy(timer);
+        g_source_unref(timer);
+        GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "GetId", nullptr, nullptr,
+                                                      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        if (reply) g_variant_unref(reply);
+        return seen_ >= count;
+    }
+    int seen() const { return seen_; }
+
+private:
+    static gboolean time_up(gpointer late) {
+        *static_cast<bool*>(late) = true;
+        return G_SOURCE_REMOVE;
+    }
+    static void closed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                       gpointer self) {
+        ++static_cast<ClosedSignals*>(self)->seen_;
+    }
+
+    GMainContext* context_ = g_main_context_new();
+    GDBusConnection* connection_ = nullptr;
+    guint subscription_ = 0;
+    int seen_ = 0;
+};
+
 // The service's signals (NotificationClosed for each one shown) are dispatched on the
 // alerts' thread: none is left waiting on the program's default main context, which the
 // program never runs.
 TEST_F(Alerts, NoSignalsLeftWaitingOnTheDefaultContext) {
+    ClosedSignals signals;
+    ASSERT_TRUE(signals.subscribed());
     DesktopAlerts alerts(std::make_shared<CountingSound>());
-    for (int i = 0; i < 20; ++i) alerts.send({"Wave " + std::to_string(i), "Golf Seven"}, false);
-    ASSERT_TRUE(received_within("Wave 19", 10s));
+    const int waves = 20;
+    for (int i = 0; i < waves; ++i) alerts.send({"Wave " + std::to_string(i), "Golf Seven"}, false);
+    ASSERT_TRUE(received_within("Wave " + std::to_string(waves - 1), 10s));
     run("dunstctl close-all");
-    std::this_thread::sleep_for(500ms);  // the closing signals reach the program
+    // Each wave was closed, and the signal of each has reached this process.
+    ASSERT_TRUE(signals.wait_for(waves, 10s)) << signals.seen() << " closing signals came";
     EXPECT_FALSE(g_main_context_pending(nullptr));
 }
 

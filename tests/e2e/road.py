@@ -47,6 +47,48 @@ def wait_synced(app, names, timeout=90):
         fail(f"still not synchronised after {timeout} s: {waiting}")
 
 
+TOOLTIP_FILL = (20, 20, 20)  # every tooltip's fill, nearly opaque over the panel's grey
+LIGHT_GREY = (220, 220, 220)
+
+
+def fill_near(shot, x, y):
+    """The pixels of tooltip fill around (x, y), every second one each way, as a set."""
+    return {(px, py) for py in range(max(y - 150, 0), min(y + 250, shot.h), 2)
+            for px in range(max(x - 450, 0), min(x + 450, shot.w), 2)
+            if screen.near(shot.px(px, py), TOOLTIP_FILL, 6)}
+
+
+def hover_tooltip(app, x, y, name, colours, what, timeout=10):
+    """Hovers (x, y) and waits until a tooltip stands near the pointer: a block of tooltip
+    fill that the window did not show with the pointer parked, holding its frame or text in
+    one of `colours`. Keeps the screenshot as `name`; a tooltip that does not come within
+    `timeout` seconds fails the run."""
+    app.park()
+    deadline = time.monotonic() + timeout
+    before, previous = fill_near(app.shot(), x, y), None
+    while before != previous and time.monotonic() < deadline:  # until a tooltip shown before is gone
+        time.sleep(0.2)
+        previous, before = before, fill_near(app.shot(), x, y)
+    app.move(x, y)
+    deadline = time.monotonic() + timeout
+    while True:
+        tip = app.shot()
+        new = fill_near(tip, x, y) - before
+        if len(new) >= 100:  # some 400 pixels: a line of text at the least
+            xs, ys = [p[0] for p in new], [p[1] for p in new]
+            if any(tip.any_in(min(xs) - 2, min(ys) - 2, max(xs) + 4, max(ys) + 4, c, 24) for c in colours):
+                app.shot(name)
+                return True
+        if time.monotonic() > deadline:
+            app.shot(name)
+            if len(new) >= 100:
+                fail(f"hovering {what}: the tooltip holds none of the colours {colours}")
+            else:
+                fail(f"hovering {what} shows no tooltip ({len(new)} new pixels of tooltip fill near the pointer)")
+            return False
+        time.sleep(0.2)
+
+
 def name_colour(shot, heads, band, colour):
     return shot.any_in(heads[0][0], band[0] - 2, heads[1][0], band[1] + 2, colour, 12)
 
@@ -70,22 +112,21 @@ def arrivals(app, order):
         fail("Kaelen Drask, on both boards, is marked as arrived")
     if not shot.any_in(0, corvin[0], heads[0][0], corvin[1], screen.ARRIVAL, 12):
         fail("Corvin Ash is not marked as arrived")
-    # Hovering the departures (the label after the arrivals count) lists who left.
-    app.move(max(turquoise) + 40, 11)
-    time.sleep(0.8)
-    tip = app.shot("toolbar-tooltip-departures")
-    if not tip.any_in(max(turquoise) - 20, 24, min(tip.w, max(turquoise) + 400), 120, (220, 220, 220), 8):
-        fail("hovering the departures shows no list")
+    # Hovering the departures (the label after the arrivals count) lists who left, in light
+    # grey under a light grey frame.
+    hover_tooltip(app, max(turquoise) + 40, 11, "toolbar-tooltip-departures", [LIGHT_GREY],
+                  "the departures")
     b = bands[order.index("Ragnar Oddsson")]
     labels = [x for x in range(heads[0][0], heads[1][0]) if shot.any_in(x, b[0], x + 1, b[1], screen.LIGHT_BLUE, 12)]
     if labels:
-        app.move(labels[0], (b[0] + b[1]) // 2)
-        time.sleep(0.8)
-        app.shot("table-tooltip-labels")
-    b = bands[order.index("Kaelen Drask")]  # security status -2.4 in the name's tooltip
-    app.move(heads[0][0] + 20, (b[0] + b[1]) // 2)
-    time.sleep(0.8)
-    app.shot("table-tooltip-security")
+        hover_tooltip(app, labels[0], (b[0] + b[1]) // 2, "table-tooltip-labels", [screen.LIGHT_BLUE],
+                      "Ragnar Oddsson's FC label")
+    else:
+        fail("Ragnar Oddsson: no FC label to hover")
+    # Kaelen Drask's security status, -2.4, in the name's tooltip: in the orange of -2.
+    b = bands[order.index("Kaelen Drask")]
+    hover_tooltip(app, heads[0][0] + 20, (b[0] + b[1]) // 2, "table-tooltip-security", [(255, 155, 0)],
+                  "Kaelen Drask's name")
     app.park()
     ok("arrivals marked and counted, departures listed, labels shown")
 
@@ -107,11 +148,8 @@ def factions(app, shot, heads, bands, order):
     vex = bands[order.index("Vex")]
     marks = [x for x in range(x0, shot.w) if shot.any_in(x, vex[0], x + 1, vex[1], screen.MILITIAS["Vex"], 12)]
     if marks:
-        app.move(marks[0] + 4, (vex[0] + vex[1]) // 2)
-        time.sleep(0.8)
-        tip = app.shot("table-tooltip-faction")
-        if not tip.any_in(marks[0] - 200, vex[0], tip.w, min(tip.h, vex[1] + 60), (20, 20, 20), 4):
-            fail("hovering Vex's faction mark shows no tooltip")
+        hover_tooltip(app, marks[0] + 4, (vex[0] + vex[1]) // 2, "table-tooltip-faction", [screen.MILITIAS["Vex"]],
+                      "Vex's faction mark")
         app.park()
     ok(f"{found} militia pilots marked in their factions' colours")
 
@@ -152,15 +190,14 @@ def main():
 
     factions(app, shot, heads, bands, order)
 
-    # Tooltips: the sync mark of the first row, the cyno mark before Sable O'Dwyer.
+    # Tooltips: the sync mark of the first row (light green), the cyno mark before Sable
+    # O'Dwyer (light red frame, orange text).
     row = bands[0]
-    app.move(8, (row[0] + row[1]) // 2)
-    time.sleep(0.5)
-    app.shot("table-tooltip-sync")
+    hover_tooltip(app, 8, (row[0] + row[1]) // 2, "table-tooltip-sync", [screen.LIGHT_GREEN],
+                  f"{order[0]}'s sync mark")
     sable = bands[order.index("Sable O'Dwyer")]
-    app.move(heads[0][0] + 5, (sable[0] + sable[1]) // 2)
-    time.sleep(0.5)
-    app.shot("table-tooltip-cyno")
+    hover_tooltip(app, heads[0][0] + 5, (sable[0] + sable[1]) // 2, "table-tooltip-cyno",
+                  [(255, 128, 128), screen.ORANGE], "Sable O'Dwyer's cyno mark")
     app.park()
 
     # A chat line with pilot links replaces the board with the linked pilots.

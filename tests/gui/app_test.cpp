@@ -10,15 +10,13 @@
 
 #include "gui/app.hpp"
 #include "headless.hpp"
+#include "support/held_jobs.hpp"
 
 namespace vigilor {
 namespace {
 
 // Keeps the jobs instead of running them: these tests look at the frame, not the lookups.
-struct HeldJobs : JobRunner {
-    void submit(std::function<void()> job) override { jobs.push_back(std::move(job)); }
-    std::vector<std::function<void()>> jobs;
-};
+using testing::HeldJobs;
 
 class BoardFrame : public ::testing::Test {
 protected:

@@ -5,9 +5,10 @@
 #      and exits 1 before any window;
 #   3. the window appears, a pasted three-line Local list makes three pilots, a
 #      WM_DELETE_WINDOW close saves them and the default size, and the process exits 0;
-#   4. under a window manager (openbox, when installed) the window is kept above others; with
-#      on_top false in threat.conf it opens at the normal level; with a width of 0 it opens at
-#      its minimum width and the program runs and saves as usual.
+#   4. under a window manager (openbox, which scripts/install.sh installs) the window is kept
+#      above others; with on_top false in threat.conf it opens at the normal level; with a
+#      width of 0 it opens at its minimum width and the program runs and saves as usual.
+#      Without openbox these checks cannot run: the test says so and ends as skipped (77).
 # A screenshot of the window goes to ARTIFACTS/window.png. The program runs in its own
 # network namespace, so its lookups fail at once and no real service is ever contacted.
 # Usage: window_test.sh VIGILOR WM_CLOSE ARTIFACTS
@@ -88,23 +89,57 @@ for f in standings.json corporation_map.dat alliance_map.dat ship_map.dat; do
   [ -e "$run/$f" ] || fail "$f was not written"
 done
 # --- 4. window level and size from threat.conf, under a window manager -------------------
-# start_managed DIR: starts the program in DIR and gives its window time to be managed.
+# wait_for COMMAND...: runs COMMAND every 0.1 s until it succeeds (0) or 10 s pass (1).
+wait_for() {
+  local _
+  for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+# wm_running: a window manager has announced itself on the root window.
+wm_running() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+# managed: the window manager has taken window `wid` in (it sets the frame's extents).
+managed() {
+  xprop -id "$wid" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='
+}
+# above: the window manager keeps window `wid` above others.
+above() {
+  xprop -id "$wid" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE
+}
+# painted: window `wid` shows a frame of the program's: a point inside it no longer shows the
+# screen's background (the bottom right corner), as it does until the first frame is drawn.
+painted() {
+  # shellcheck disable=SC2034  # set by the eval below
+  local WINDOW X Y WIDTH HEIGHT SCREEN levels
+  eval "$(xdotool getwindowgeometry --shell "$wid" 2>/dev/null)"
+  [ -n "${X:-}" ] || return 1
+  levels=$(convert x:root -format "%[fx:int(255*p{$((X + 5)),$((Y + 5))}.r)] %[fx:int(255*p{w-1,h-1}.r)]" info: 2>/dev/null)
+  [ -n "$levels" ] && [ "${levels% *}" != "${levels#* }" ]
+}
+# start_managed DIR: starts the program in DIR and waits until the window manager has its
+# window and the program has drawn in it (it takes its size from its first frame).
 start_managed() {
   start_program "$1"
-  sleep 0.5
+  [ -n "$wid" ] || return
+  wait_for managed || fail "$1: the window manager did not take the window in"
+  wait_for painted || fail "$1: the program drew nothing in its window"
 }
 # settings DIR SED-SCRIPT: DIR's threat.conf is the default one changed by SED-SCRIPT.
 settings() {
   mkdir -p "$1"
   sed -E "$2" "$run/threat.conf" >"$1/threat.conf"
 }
-if command -v openbox >/dev/null; then
-  openbox >/dev/null 2>&1 &
+wm_skipped=""
+if ! command -v openbox >/dev/null; then
+  wm_skipped="openbox is not installed (scripts/install.sh installs it)"
+else
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
   wm=$!
   pids+=($wm)
-  sleep 0.5
+  wait_for wm_running || { fail "openbox did not start: $(head -3 "$work/openbox.log")"; }
   start_managed "$work/managed"
-  if [ -n "$wid" ] && xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; then
+  if [ -n "$wid" ] && wait_for above; then
     pass "the window manager keeps the window above others"
   else
     fail "no _NET_WM_STATE_ABOVE under openbox"
@@ -151,5 +186,9 @@ fi
 echo "program stdout (first lines):"; head -5 "$run/out"
 cp "$run/threat.conf" "$run/pilots.json" "$artifacts/" 2>/dev/null
 
-[ "$failures" = 0 ] && { echo "PASS"; exit 0; }
-echo "$failures failure(s)"; exit 1
+[ "$failures" = 0 ] || { echo "$failures failure(s)"; exit 1; }
+if [ -n "$wm_skipped" ]; then
+  echo "SKIP: the checks under a window manager (window kept above others, on_top false, width 0) did not run: $wm_skipped"
+  exit 77
+fi
+echo "PASS"; exit 0

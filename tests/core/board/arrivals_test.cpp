@@ -8,15 +8,12 @@
 #include "core/board/board.hpp"
 #include "core/view/cells.hpp"
 #include "core/view/toolbar_model.hpp"
+#include "support/held_jobs.hpp"
 
 namespace vigilor {
 namespace {
 
-class HeldJobs : public JobRunner {
-public:
-    void submit(std::function<void()> job) override { jobs.push_back(std::move(job)); }
-    std::vector<std::function<void()>> jobs;
-};
+using testing::HeldJobs;
 
 class NoNetwork : public HttpClient {
 public:

@@ -10,18 +10,14 @@
 #include "core/scratch_dir.hpp"
 #include "core/store/store_files.hpp"
 #include "core/store/configuration_file.hpp"
+#include "support/held_jobs.hpp"
 
 namespace vigilor {
 namespace {
 
 using vigilor::testing::ScratchDir;
 
-// Keeps the jobs instead of running them.
-class HeldJobs : public JobRunner {
-public:
-    void submit(std::function<void()> job) override { jobs.push_back(std::move(job)); }
-    std::vector<std::function<void()>> jobs;
-};
+using vigilor::testing::HeldJobs;  // keeps the jobs instead of running them
 
 // Answers every request with a transport error, keeping what was asked.
 class DeadNetwork : public HttpClient {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -45,6 +46,25 @@ using testing::ScratchDir;
     }
 }
 
+// Whether a temporary file (".<name>.tmp-<pid>-<n>", a write not yet committed) is in `dir`.
+bool write_under_way(const std::filesystem::path& dir) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().find(".tmp-") != std::string::npos) return true;
+    return false;
+}
+
+// Waits until a write is under way in `dir`; false when none began within a minute (the
+// child saves without pause, so a write is never far off).
+bool wait_for_a_write(const std::filesystem::path& dir) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!write_under_way(dir)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 TEST(KillDuringSave, EveryKillLeavesReadableFilesWithEveryFinishedSave) {
     const unsigned seed = 20261216;
     const int rounds = 25;
@@ -63,8 +83,12 @@ TEST(KillDuringSave, EveryKillLeavesReadableFilesWithEveryFinishedSave) {
         }
         ::close(pipe_fds[1]);
         std::this_thread::sleep_for(std::chrono::milliseconds(50 + rng() % 400));
+        // Every other round the kill waits, after its delay, until a file is being written,
+        // so that kills land in the middle of writes and not only between them.
+        const bool writing = round % 2 == 0 || wait_for_a_write(dir.path());
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(writing) << "round " << round << ": no write began";
         long finished = 0, generation = 0;
         while (::read(pipe_fds[0], &generation, sizeof generation) == sizeof generation) finished = generation;
         ::close(pipe_fds[0]);
@@ -96,6 +120,7 @@ TEST(KillDuringSave, EveryKillLeavesReadableFilesWithEveryFinishedSave) {
             EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
     }
     std::printf("%d kills, %d of them during a save\n", rounds, torn);
+    EXPECT_GT(torn, 0) << "no kill landed in the middle of a write: the files were never tested half-written";
 }
 
 }  // namespace

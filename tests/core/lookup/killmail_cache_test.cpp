@@ -1,9 +1,9 @@
 // The killmails kept during a run: keyed by id and hash, bounded, least recently used out
-// first, in memory of their own that turnover does not grow.
+// first, in memory of their own that turnover does not grow. (Its use from many threads at
+// once is in tests/concurrency, which runs under ThreadSanitizer too.)
 #include <gtest/gtest.h>
 
 #include <memory_resource>
-#include <thread>
 #include <vector>
 
 #include "core/lookup/killmail_cache.hpp"
@@ -42,21 +42,6 @@ TEST(KillmailCache, TheLeastRecentlyUsedGoesFirstPastTheCapacity) {
     cache.insert(5, "h", mail(5));
     EXPECT_FALSE(cache.find(1, "h"));
     EXPECT_EQ(ship_of(cache.find(3, "h")), 30u);
-}
-
-TEST(KillmailCache, ManyThreadsStayWithinTheBound) {
-    KillmailCache cache(100);
-    std::vector<std::thread> threads;
-    for (uint64_t t = 0; t < 4; ++t)
-        threads.emplace_back([&cache, t] {
-            for (uint64_t i = 0; i < 2000; ++i) {
-                const uint64_t id = (i * 7 + t) % 300;
-                if (auto found = cache.find(id, "h")) EXPECT_EQ(ship_of(found), id);
-                else cache.insert(id, "h", mail(id));
-            }
-        });
-    for (auto& t : threads) t.join();
-    EXPECT_EQ(cache.size(), 100u);
 }
 
 // Counts what the cache holds from its upstream resource.

@@ -1,6 +1,11 @@
 // "threat.conf": its exact written form, what reads, and what is replaced by the defaults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "core/store/configuration_file.hpp"
 #include "core/scratch_dir.hpp"
 
@@ -28,149 +33,142 @@ Configuration positioned() {
 
 TEST(ConfigurationText, WrittenFormIsExact) {
     EXPECT_EQ(configuration_text(default_configuration()), golden("threat_default.conf"));
+    EXPECT_EQ(parse_configuration(golden("threat_default.conf")), default_configuration());
     EXPECT_EQ(configuration_text(positioned()), golden("threat_position.conf"));
     EXPECT_EQ(parse_configuration(golden("threat_position.conf")), positioned());
 }
 
-// "arrivals_first" follows the original twenty keys; a file written before it existed reads
-// with it off, and the twenty-value array form stays twenty values.
-TEST(ConfigurationText, ArrivalsFirstIsAnOptionalKeyAfterTheOriginalTwenty) {
+namespace {
+
+// The keys that came after the original twenty, in their order in the file. A file written
+// before a key existed reads with the value it had then; each key reads and writes its values
+// in their exact form, refuses values of another kind and may be given once only.
+struct KeyValue {
+    std::string text;  // as written
+    std::function<void(Configuration&)> set;
+};
+
+struct OptionalKey {
+    std::string key;
+    std::string stored;  // its value in threat_position.conf
+    std::function<void(Configuration&)> absent;  // what a file without the key reads as
+    std::vector<KeyValue> values;
+    std::vector<std::string> wrong;
+};
+
+const std::vector<OptionalKey>& optional_keys() {
+    static const std::vector<OptionalKey> keys = {
+        {"arrivals_first", "false", [](Configuration& c) { c.arrivals_first = false; },
+         {{"true", [](Configuration& c) { c.arrivals_first = true; }}},
+         {"null", "1", "\"true\""}},
+        {"show_local_strip", "true", [](Configuration& c) { c.show_local_strip = true; },
+         {{"false", [](Configuration& c) { c.show_local_strip = false; }}},
+         {"1"}},
+        // Shown in a new file, hidden in an older one: the columns stay as they were.
+        {"column_faction", "false", [](Configuration& c) { c.column_faction = false; },
+         {{"true", [](Configuration& c) { c.column_faction = true; }}},
+         {"1"}},
+        {"watch_clipboard", "false", [](Configuration& c) { c.watch_clipboard = false; },
+         {{"true", [](Configuration& c) { c.watch_clipboard = true; }}},
+         {"\"false\""}},
+        // Only the three names, as strings.
+        {"alert_on", "\"hostile\"", [](Configuration& c) { c.alert_on = AlertOn::Hostile; },
+         {{"\"off\"", [](Configuration& c) { c.alert_on = AlertOn::Off; }},
+          {"\"not_blue\"", [](Configuration& c) { c.alert_on = AlertOn::NotBlue; }},
+          {"\"hostile\"", [](Configuration& c) { c.alert_on = AlertOn::Hostile; }}},
+         {"\"Hostile\"", "\"\"", "1", "true", "null", "[\"off\"]"}},
+        {"watch_intel", "false", [](Configuration& c) { c.watch_intel = false; },
+         {{"true", [](Configuration& c) { c.watch_intel = true; }}},
+         {"\"yes\""}},
+        {"chat_logs_dir", "\"\"", [](Configuration& c) { c.chat_logs_dir.clear(); },
+         {{"\"/home/pilot/Documents/EVE/logs/Chat Logs\"",
+           [](Configuration& c) { c.chat_logs_dir = "/home/pilot/Documents/EVE/logs/Chat Logs"; }}},
+         {"null"}},
+        // Any channel names, in the order given.
+        {"intel_channels", "[]", [](Configuration& c) { c.intel_channels.clear(); },
+         {{"[\n    \"Delve.imperium\",\n    \"North \\\"Intel\\\" \\\\ Östlich\",\n    \"bl.intel\"\n  ]",
+           [](Configuration& c) { c.intel_channels = {"Delve.imperium", "North \"Intel\" \\ Östlich", "bl.intel"}; }}},
+         {"\"intel\"", "[1]", "[\"intel\", null]"}},
+        {"intel_alert_jumps", "5", [](Configuration& c) { c.intel_alert_jumps = 5; },
+         {{"0", [](Configuration& c) { c.intel_alert_jumps = 0; }},
+          {"65535", [](Configuration& c) { c.intel_alert_jumps = 65535; }}},
+         {"-1", "70000", "2.5"}},
+        {"show_intel", "true", [](Configuration& c) { c.show_intel = true; },
+         {{"false", [](Configuration& c) { c.show_intel = false; }}},
+         {"1"}},
+        {"show_map", "false", [](Configuration& c) { c.show_map = false; },
+         {{"true", [](Configuration& c) { c.show_map = true; }}},
+         {"\"no\""}},
+        {"map_jumps", "5", [](Configuration& c) { c.map_jumps = 5; },
+         {{"10", [](Configuration& c) { c.map_jumps = 10; }}},
+         {"-1", "[5]"}},
+    };
+    return keys;
+}
+
+std::string member(const std::string& key, const std::string& value) { return "\"" + key + "\": " + value; }
+
+}  // namespace
+
+TEST(ConfigurationText, KeysAfterTheOriginalTwenty) {
     const std::string base = golden("threat_position.conf");
-    const std::string before =
-        replaced(replaced(replaced(base, ",\n  \"arrivals_first\": false", ""), ",\n  \"show_local_strip\": true", ""),
-                 ",\n  \"column_faction\": false", "");
-    EXPECT_EQ(parse_configuration(before), positioned());
+    for (const OptionalKey& k : optional_keys()) {
+        SCOPED_TRACE(k.key);
+        for (const KeyValue& v : k.values) {
+            SCOPED_TRACE(v.text);
+            Configuration c = positioned();
+            v.set(c);
+            const std::string text = configuration_text(c);
+            EXPECT_EQ(text, replaced(base, member(k.key, k.stored), member(k.key, v.text)));
+            EXPECT_EQ(parse_configuration(text), c);
+            // The same file written before the key existed.
+            Configuration older = c;
+            k.absent(older);
+            EXPECT_EQ(parse_configuration(replaced(text, ",\n  " + member(k.key, v.text), "")), older);
+        }
+        for (const std::string& bad : k.wrong)
+            EXPECT_FALSE(parse_configuration(replaced(base, member(k.key, k.stored), member(k.key, bad)))) << bad;
+        EXPECT_FALSE(parse_configuration(replaced(base, "\n}", ",\n  " + member(k.key, k.stored) + "\n}")))
+            << "given twice";
+    }
+}
 
-    Configuration on = positioned();
-    on.arrivals_first = true;
-    const std::string text = configuration_text(on);
-    EXPECT_EQ(text, replaced(base, R"("arrivals_first": false)", R"("arrivals_first": true)"));
-    EXPECT_EQ(parse_configuration(text), on);
+// Files of earlier versions, without the keys that came later (or without some of them).
+TEST(ConfigurationText, OlderFilesReadWithTheValuesOfTheirTime) {
+    const std::string base = golden("threat_position.conf");
+    const std::vector<std::vector<std::string>> missing = {
+        {"arrivals_first", "show_local_strip", "column_faction", "watch_clipboard", "alert_on", "watch_intel",
+         "chat_logs_dir", "intel_channels", "intel_alert_jumps", "show_intel", "show_map", "map_jumps"},
+        {"arrivals_first", "show_local_strip", "column_faction"},
+        {"watch_intel", "chat_logs_dir", "intel_channels", "intel_alert_jumps", "show_intel"},
+        {"show_map", "map_jumps"},
+    };
+    for (const auto& keys : missing) {
+        std::string text = base;
+        Configuration expected = positioned();
+        for (const std::string& key : keys) {
+            const auto k = std::find_if(optional_keys().begin(), optional_keys().end(),
+                                        [&](const OptionalKey& o) { return o.key == key; });
+            ASSERT_NE(k, optional_keys().end()) << key;
+            text = replaced(text, ",\n  " + member(k->key, k->stored), "");
+            k->absent(expected);
+        }
+        EXPECT_EQ(parse_configuration(text), expected) << keys.front() << " and " << keys.size() - 1 << " more";
+    }
 
-    for (const char* bad : {"null", "1", "\"true\""})
-        EXPECT_FALSE(parse_configuration(
-            replaced(base, "\"arrivals_first\": false", std::string("\"arrivals_first\": ") + bad)))
-            << bad;
-    EXPECT_FALSE(parse_configuration(replaced(base, "\n}", ",\n  \"arrivals_first\": true\n}")));  // given twice
-
+    // The defaults of a new file: the Faction column shown, no watcher, alerts on hostiles.
+    EXPECT_TRUE(default_configuration().column_faction);
+    EXPECT_FALSE(default_configuration().watch_clipboard);
+    EXPECT_EQ(default_configuration().alert_on, AlertOn::Hostile);
+    // A file written before the clipboard and alert keys (and the Faction column).
+    Configuration before_alerts = default_configuration();
+    before_alerts.column_faction = false;
+    EXPECT_EQ(parse_configuration(golden("threat_before_alerts.conf")), before_alerts);
+    // The twenty-value array form stays twenty values.
     const auto array_form = parse_configuration(
         "[null, 720, 200, true, true, true, true, true, true, false, true, true, true, true, true, true, true, true, true, true]");
     ASSERT_TRUE(array_form);
-    Configuration older = default_configuration();
-    older.column_faction = false;
-    EXPECT_EQ(*array_form, older);
-}
-
-// "column_faction" came last: a new file shows the Faction column, an older file without the
-// key keeps the columns it had, and the key reads and writes like the other switches.
-TEST(ConfigurationText, FactionColumnShownInANewFileHiddenInAnOlderOne) {
-    EXPECT_TRUE(default_configuration().column_faction);
-    const std::string base = golden("threat_default.conf");
-    const auto older = parse_configuration(replaced(base, ",\n  \"column_faction\": true", ""));
-    ASSERT_TRUE(older);
-    EXPECT_FALSE(older->column_faction);
-    EXPECT_EQ(parse_configuration(base), default_configuration());
-    EXPECT_FALSE(parse_configuration(replaced(base, "\"column_faction\": true", "\"column_faction\": 1")));
-    EXPECT_FALSE(parse_configuration(replaced(base, "\n}", ",\n  \"column_faction\": true\n}")));  // given twice
-}
-
-// The clipboard switch and the alert setting follow the strip's switch. A file written before
-// they existed reads as it did (watcher off, alerts on hostiles); both round-trip.
-TEST(ConfigurationText, ClipboardAndAlertKeysAreOptionalAndRoundTrip) {
-    Configuration before = default_configuration();
-    before.column_faction = false;  // the file predates the Faction column too
-    EXPECT_EQ(parse_configuration(golden("threat_before_alerts.conf")), before);
-    EXPECT_FALSE(default_configuration().watch_clipboard);
-    EXPECT_EQ(default_configuration().alert_on, AlertOn::Hostile);
-
-    const std::string base = golden("threat_position.conf");
-    struct Case {
-        bool watch;
-        AlertOn alert_on;
-        const char* stored;
-    };
-    for (const Case& c : {Case{true, AlertOn::Off, "off"}, Case{false, AlertOn::NotBlue, "not_blue"},
-                          Case{true, AlertOn::Hostile, "hostile"}}) {
-        Configuration config = positioned();
-        config.watch_clipboard = c.watch;
-        config.alert_on = c.alert_on;
-        const std::string text = configuration_text(config);
-        EXPECT_EQ(text, replaced(replaced(base, "\"watch_clipboard\": false",
-                                          std::string("\"watch_clipboard\": ") + (c.watch ? "true" : "false")),
-                                 "\"alert_on\": \"hostile\"", std::string("\"alert_on\": \"") + c.stored + "\""));
-        EXPECT_EQ(parse_configuration(text), config) << c.stored;
-    }
-    // Only the three names, as strings; each key once.
-    for (const char* bad : {"\"Hostile\"", "\"\"", "1", "true", "null", "[\"off\"]"})
-        EXPECT_FALSE(parse_configuration(replaced(base, "\"hostile\"", bad))) << bad;
-    EXPECT_FALSE(parse_configuration(replaced(base, "\"watch_clipboard\": false", "\"watch_clipboard\": \"false\"")));
-    EXPECT_FALSE(parse_configuration(replaced(base, "\n}", ",\n  \"alert_on\": \"off\"\n}")));
-}
-
-// The intel settings follow alert_on. A file written before them reads as their defaults
-// (intel off, alerts within five jumps, the panel shown); any folder and channel names
-// round-trip, the channels in the order given.
-TEST(ConfigurationText, IntelKeysAreOptionalAndRoundTrip) {
-    const std::string base = golden("threat_position.conf");
-    const std::string defaults = R"("watch_intel": false,
-  "chat_logs_dir": "",
-  "intel_channels": [],
-  "intel_alert_jumps": 5,
-  "show_intel": true)";
-    EXPECT_EQ(parse_configuration(replaced(base, ",\n  " + defaults, "")), positioned());  // ends at alert_on
-
-    Configuration c = positioned();
-    c.watch_intel = true;
-    c.chat_logs_dir = "/home/pilot/Documents/EVE/logs/Chat Logs";
-    c.intel_channels = {"Delve.imperium", "North \"Intel\" \\ Östlich", "bl.intel"};
-    c.intel_alert_jumps = 0;
-    c.show_intel = false;
-    const std::string text = configuration_text(c);
-    EXPECT_EQ(text, replaced(base, defaults, R"("watch_intel": true,
-  "chat_logs_dir": "/home/pilot/Documents/EVE/logs/Chat Logs",
-  "intel_channels": [
-    "Delve.imperium",
-    "North \"Intel\" \\ Östlich",
-    "bl.intel"
-  ],
-  "intel_alert_jumps": 0,
-  "show_intel": false)"));
-    EXPECT_EQ(parse_configuration(text), c);
-    c.intel_alert_jumps = 65535;
-    EXPECT_EQ(parse_configuration(configuration_text(c)), c);
-}
-
-// The map window's keys follow the intel ones: closed and five jumps when missing.
-TEST(ConfigurationText, MapKeysAreOptionalAndRoundTrip) {
-    const std::string base = golden("threat_position.conf");
-    const std::string defaults = ",\n  \"show_map\": false,\n  \"map_jumps\": 5";
-    EXPECT_EQ(parse_configuration(replaced(base, defaults, "")), positioned());
-    Configuration c = positioned();
-    c.show_map = true;
-    c.map_jumps = 10;
-    const std::string text = configuration_text(c);
-    EXPECT_EQ(text, replaced(base, defaults, ",\n  \"show_map\": true,\n  \"map_jumps\": 10"));
-    EXPECT_EQ(parse_configuration(text), c);
-}
-
-TEST(ConfigurationText, IntelKeysOfAnotherKindAreUnreadable) {
-    const std::string base = golden("threat_default.conf");
-    const std::pair<std::string, std::string> cases[] = {
-        {R"("watch_intel": false)", R"("watch_intel": "yes")"},
-        {R"("chat_logs_dir": "")", R"("chat_logs_dir": null)"},
-        {R"("intel_channels": [])", R"("intel_channels": "intel")"},
-        {R"("intel_channels": [])", R"("intel_channels": [1])"},
-        {R"("intel_channels": [])", R"("intel_channels": ["intel", null])"},
-        {R"("intel_alert_jumps": 5)", R"("intel_alert_jumps": -1)"},
-        {R"("intel_alert_jumps": 5)", R"("intel_alert_jumps": 70000)"},
-        {R"("intel_alert_jumps": 5)", R"("intel_alert_jumps": 2.5)"},
-        {R"("show_intel": true)", R"("show_intel": 1)"},
-        {R"("show_intel": true)", R"("show_intel": true, "show_intel": true)"},
-        {R"("show_map": false)", R"("show_map": "no")"},
-        {R"("map_jumps": 5)", R"("map_jumps": -1)"},
-        {R"("map_jumps": 5)", R"("map_jumps": [5])"},
-    };
-    for (const auto& [from, to] : cases) EXPECT_FALSE(parse_configuration(replaced(base, from, to))) << to;
+    EXPECT_EQ(*array_form, before_alerts);
 }
 
 TEST(ConfigurationText, AcceptedForms) {
@@ -197,16 +195,6 @@ TEST(ConfigurationText, AcceptedForms) {
 
     EXPECT_EQ(parse_configuration(replaced(base, "  \"start_position\": null,\n", "")), default_configuration());
 
-    // A file written before the strip's switch existed reads with the switch on.
-    const std::string older = replaced(base, ",\n  \"show_local_strip\": true", "");
-    ASSERT_NE(older, base);
-    EXPECT_EQ(parse_configuration(older), default_configuration());
-    const auto hidden = parse_configuration(replaced(base, "\"show_local_strip\": true", "\"show_local_strip\": false"));
-    ASSERT_TRUE(hidden);
-    EXPECT_FALSE(hidden->show_local_strip);
-    EXPECT_FALSE(parse_configuration(replaced(base, "\"show_local_strip\": true", "\"show_local_strip\": 1")));
-    EXPECT_FALSE(parse_configuration(
-        replaced(base, "\"show_local_strip\": true", "\"show_local_strip\": true, \"show_local_strip\": true")));
 }
 
 TEST(ConfigurationText, UnreadableForms) {

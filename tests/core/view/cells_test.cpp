@@ -95,21 +95,43 @@ std::vector<std::string> texts(const std::vector<Mark>& marks) {
     return out;
 }
 
-TEST(Marks, NoStandingsAndNoNamesGiveThreeMarks) {
-    Pilot p;
-    auto marks = state_marks(p, read_standings(p));
-    ASSERT_EQ(texts(marks), (std::vector<std::string>{"\u2716", "\u25A1"}));
-    // The sync mark and the personal mark; nothing for corporation and alliance.
-    EXPECT_EQ(marks[0].tooltip, (Tooltip{"\tnot sync\u2019d with zKill.\t", colours::orange, colours::orange}));
-    EXPECT_EQ(marks[0].colour, colours::orange);
-    EXPECT_EQ(marks[1].tooltip, (Tooltip{"\tno standings to pilot\t", colours::light_yellow, colours::light_yellow}));
-    EXPECT_TRUE(marks[1].strong);
-    EXPECT_EQ(marks[1].menu, StandingKind::Personal);
-    p.syncd = true;
-    marks = state_marks(p, read_standings(p));
-    EXPECT_EQ(marks[0].text, "\u2714");
-    EXPECT_EQ(marks[0].colour, colours::green);
-    EXPECT_EQ(marks[0].tooltip.text, "\tsync\u2019d with zKill.\t");
+// Without standings every pilot shows the sync mark and the empty personal mark; the
+// corporation's and the alliance's empty marks come only with the group's name.
+TEST(Marks, NoStandingsGiveTheSyncAndPersonalMarksAndOneMarkPerNamedGroup) {
+    const Mark not_synced{"\u2716", colours::orange, false,
+                          {"\tnot sync\u2019d with zKill.\t", colours::orange, colours::orange}, {}};
+    const Mark synced{"\u2714", colours::green, false,
+                      {"\tsync\u2019d with zKill.\t", colours::light_green, colours::light_green}, {}};
+    const Mark personal{"\u25A1", colours::light_grey, true,
+                        {"\tno standings to pilot\t", colours::light_yellow, colours::light_yellow},
+                        StandingKind::Personal};
+    const Mark corporation{"\u25A1", colours::light_grey, false,
+                           {"\tno standings to corp\t", colours::light_green, colours::light_green},
+                           StandingKind::Corporation};
+    const Mark alliance{"\u25A1", colours::light_grey, true,
+                        {"\tno standings to alliance\t", colours::light_blue, colours::light_blue},
+                        StandingKind::Alliance};
+    const struct {
+        const char* what;
+        bool syncd;
+        std::optional<std::string> corp_name;
+        std::optional<std::string> alliance_name;
+        std::vector<Mark> marks;
+    } cases[] = {
+        {"no names, not synchronised", false, std::nullopt, std::nullopt, {not_synced, personal}},
+        {"no names, synchronised", true, std::nullopt, std::nullopt, {synced, personal}},
+        {"a corporation's name", true, "Corp", std::nullopt, {synced, personal, corporation}},
+        {"an alliance's name alone", false, std::nullopt, "Pack", {not_synced, personal, alliance}},
+        {"both names", true, "Corp", "Pack", {synced, personal, corporation, alliance}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pilot p;
+        p.syncd = c.syncd;
+        p.corp_name = c.corp_name;
+        p.alliance_name = c.alliance_name;
+        EXPECT_EQ(state_marks(p, read_standings(p)), c.marks);
+    }
 }
 
 TEST(Marks, EmptyCorporationMarkIsRegularAndAllianceMarkStrong) {

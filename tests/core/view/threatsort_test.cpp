@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
-#include <set>
-#include <thread>
 
 #include "core/records/unicode_text.hpp"
 
@@ -106,30 +103,6 @@ TEST(ThreatSort, LowerCaseMapping) {
         {"\xCE\xA3", "\xCF\x83"},                                                 // Σ alone
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(lower_case(in), out) << in;
-}
-
-// Values read once per pilot: a refresh changing kills in the middle of a sort can move a
-// pilot, never lose or duplicate one.
-TEST(ThreatSort, SortsWhileValuesChange) {
-    std::vector<Pilot> pilots;
-    for (int i = 0; i < 300; ++i) pilots.push_back(named("p" + std::to_string(1000 + i)));
-    const auto list = board_of(pilots);
-    std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        uint64_t n = 0;
-        while (!stop.load()) {
-            for (const auto& h : list) h->write()->kills = (n++ * 7919) % 13;
-        }
-    });
-    for (int round = 0; round < 100; ++round) {
-        auto copy = list;
-        sort_pilots(copy, static_cast<uint8_t>(round % 2 == 0 ? 2 : 0), static_cast<uint8_t>(round % 3));
-        std::set<const Locked<Pilot>*> seen;
-        for (const auto& h : copy) seen.insert(h.get());
-        ASSERT_EQ(seen.size(), list.size());
-    }
-    stop = true;
-    writer.join();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Writes in the background: one write per file at a time, a later snapshot never overtaken
 // by an earlier one, and the exit's write last.
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <thread>
