@@ -24,6 +24,8 @@ struct JobPool::State {
     std::size_t idle = 0;
     std::size_t running_ahead = 0;
     std::size_t running_behind = 0;
+    std::size_t in_hook = 0;   // threads running when_idle
+    bool hook_again = false;   // the pool fell idle again while when_idle ran
     bool closed = false;
 
     // Whether a waiting job may start now. mutex held.
@@ -62,12 +64,22 @@ void run_worker(std::shared_ptr<JobPool::State> state) {
             // one goes on to a job ahead.
             if (!state->behind.empty() && !state->ahead.empty()) state->wake.notify_one();
         }
-        // The last running job, with none waiting: the pool falls idle.
+        // The last running job, with none waiting: the pool falls idle. A thread still running
+        // the hook for the time before runs it once more when it is done.
         if (state->when_idle && state->ahead.empty() && state->behind.empty() &&
-            state->threads - state->idle == 1) {
-            lock.unlock();
-            state->when_idle();
-            lock.lock();
+            state->threads - state->idle - state->in_hook == 1) {
+            if (state->in_hook > 0) {
+                state->hook_again = true;
+            } else {
+                ++state->in_hook;
+                do {
+                    state->hook_again = false;
+                    lock.unlock();
+                    state->when_idle();
+                    lock.lock();
+                } while (state->hook_again);
+                --state->in_hook;
+            }
         }
     }
     --state->threads;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -58,8 +59,13 @@ public:
         append(sync_log_, header("-1", "sync", "Syncer", Clock::now()));
     }
 
+    // Where the reader looks at the folder instead of being woken (poll_only, a removed
+    // folder), it looks every POLL_INTERVAL: the tests wait for what it finds, not for a second.
+    static constexpr std::chrono::milliseconds POLL_INTERVAL{20};
+
     void start(chatlogs::ChatLogReaderOptions options = {}) {
         polling_ = options.poll_only;
+        options.poll_interval = POLL_INTERVAL;
         auto r = ChatLogReader::start(dir_.path(), [this] { ++wakes; }, std::move(options));
         ASSERT_TRUE(r.ok()) << r.error();
         reader = std::move(r.value());

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child.hpp"
@@ -58,13 +58,18 @@ protected:
         ++wakes_;
         cv_.notify_all();
     }
-    // The texts taken within `limit` (at least one wake, then the frame's take).
-    std::vector<std::string> take_within(std::chrono::milliseconds limit) {
+    // The texts taken within `limit` (at least one wake, then the frame's take), from the
+    // test's feed or from another one made with `wake`.
+    std::vector<std::string> take_within(std::chrono::milliseconds limit) { return take_within(limit, feed_); }
+    std::vector<std::string> take_within(std::chrono::milliseconds limit, ClipboardFeed& feed) {
         std::unique_lock lock(mutex_);
         cv_.wait_for(lock, limit, [this] { return wakes_ > 0; });
         wakes_ = 0;
         lock.unlock();
-        return feed_.take();
+        return feed.take();
+    }
+    std::function<void()> wake() {
+        return [this] { woken(); };
     }
 
     std::mutex mutex_;
@@ -119,14 +124,22 @@ TEST_F(Watched, OwnersThatNeverAnswerOrOfferNoText) {
         EXPECT_EQ(take_within(3s), Texts{text});
         EXPECT_LT(Clock::now() - start, 1500ms);
     }
-    // An owner given up after 2 s leaves the watcher ready.
+}
+
+// An owner given up leaves the watcher ready: its answer, when it comes at last, is dropped,
+// and the next copy is taken. The watcher here waits 200 ms; the owner answers after 700 ms.
+TEST_F(Watched, AnOwnerGivenUpLeavesTheWatcherReady) {
+    ClipboardWatchOptions options;
+    options.owner_timeout = 200ms;
+    ClipboardFeed quick(wake(), options);
+    quick.follow(true);
     {
-        Child silent({CLIP_OWNER, "silent"}, true);
-        ASSERT_EQ(silent.first_line(), "owned");
-        std::this_thread::sleep_for(2500ms);
+        Child slow({CLIP_OWNER, "now", "Mike Late", "700"}, true);
+        ASSERT_EQ(slow.first_line(), "owned");
+        EXPECT_EQ(take_within(1200ms, quick), Texts{});  // its answer came to a request given up
     }
     Copy copy("Foxtrot Seven");
-    EXPECT_EQ(take_within(3s), Texts{"Foxtrot Seven"});
+    EXPECT_EQ(take_within(3s, quick), Texts{"Foxtrot Seven"});
 }
 
 // An owner that answers only after a newer owner took the clipboard: its late text is never

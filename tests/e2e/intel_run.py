@@ -16,7 +16,7 @@ import time
 import chat_logs
 import check_files
 import screen
-from session import Run, new_notifications, notifications
+from session import Run, lookups_settled, new_notifications, notifications
 
 VIGILOR, WM_CLOSE, WORK, ARTIFACTS, MAP = sys.argv[1:6]
 WIDTH, HEIGHT = 1100, 420
@@ -54,21 +54,6 @@ def expect_alert(seen, title, lines, what, since):
         fail(f"{what}: notification {summary!r} / {body!r}, wanted {title!r} with the lines {lines}")
     else:
         ok(f"{what}: one notification, seen {when - since:.1f} s after the report, {summary!r}: {body!r}")
-
-
-def lookups_settled(quiet=1.0, timeout=30.0):
-    """Waits until the stand-in has had no request for `quiet` seconds: the paste's lookups are
-    done and do not hold up the reported pilot's."""
-    log, deadline = os.path.join(WORK, "standin.log"), time.time() + timeout
-    size, since = -1, time.time()
-    while time.time() < deadline:
-        now = os.path.getsize(log) if os.path.exists(log) else 0
-        if now != size:
-            size, since = now, time.time()
-        elif time.time() - since >= quiet:
-            return
-        time.sleep(0.1)
-    print("note: the stand-in was still busy with the paste's lookups", flush=True)
 
 
 def reddish(p):
@@ -121,7 +106,7 @@ def body():
                            intel={"watch_intel": True, "chat_logs_dir": logs, "show_intel": True})
     app = run.start(data, "intel")
     app.paste("\n".join(PASTED), len(PASTED))
-    lookups_settled()
+    lookups_settled(WORK)  # the paste's lookups do not hold up the reported pilot's
     seen = {n[0] for n in notifications()}
     if seen:
         fail(f"the first paste or the report from before the start gave notifications: {notifications()}")

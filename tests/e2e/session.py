@@ -4,6 +4,7 @@ window manager, and the notifications dunst received on the private session bus 
 made (dunst_session.sh)."""
 import html
 import json
+import os
 import subprocess
 import time
 
@@ -33,6 +34,22 @@ def new_notifications(seen, wanted=1, timeout=7.0, settle=1.0):
         time.sleep(0.2)
     time.sleep(settle)
     return [n for n in notifications() if n[0] not in seen], when
+
+
+def lookups_settled(work, quiet=1.0, timeout=30.0):
+    """Waits until the stand-in (its log in `work`, as start_standin writes it) has had no
+    request for `quiet` seconds: the lookups are done, so an alert waiting for its pilots'
+    affiliations is due by then and was sent or dropped at the next frame."""
+    log, deadline = os.path.join(work, "standin.log"), time.time() + timeout
+    size, since = -1, time.time()
+    while time.time() < deadline:
+        now = os.path.getsize(log) if os.path.exists(log) else 0
+        if now != size:
+            size, since = now, time.time()
+        elif time.time() - since >= quiet:
+            return
+        time.sleep(0.1)
+    print("note: the stand-in was still busy with the lookups", flush=True)
 
 
 class Run:

@@ -4,9 +4,12 @@ copies by another client fill the table with no key press, a rejected copy print
 nothing, the first paste alerts nobody, hostile arrivals give one notification naming them,
 arrivals that are no threat give none, an owner that never answers does not hold up the next
 copy, the switch turned off in the popup takes nothing (Ctrl+V still does), alert_on "off"
-gives none; then the user guide's screenshot. Without any notification service: the
-program goes on undisturbed.
-Usage: watch_run.py with-daemon|no-service VIGILOR WM_CLOSE CLIP_OWNER WORK_DIR ARTIFACTS_DIR"""
+gives none. Without any notification service: the program goes on undisturbed.
+An alert waits for its pilots' affiliations (at most 5 s): once the stand-in has been quiet
+for a second the lookups are done and any alert was sent or dropped, so the checks that no
+notification came wait for that, not for the longest wait.
+"guide" takes the user guide's screenshot (watch_figures.sh runs it, with a daemon).
+Usage: watch_run.py with-daemon|no-service|guide VIGILOR WM_CLOSE CLIP_OWNER WORK_DIR ARTIFACTS_DIR"""
 import json
 import os
 import subprocess
@@ -15,7 +18,7 @@ import time
 
 import check_files
 import screen
-from session import Run, notifications
+from session import Run, lookups_settled, notifications
 
 MODE, VIGILOR, WM_CLOSE, CLIP_OWNER, WORK, ARTIFACTS = sys.argv[1:7]
 WIDTH, HEIGHT = 1100, 420
@@ -24,6 +27,7 @@ FIRST = ["Kaelen Drask", "Miriam Vostok", "Vex"]
 SECOND = FIRST + ["Tarquin Hale-Wren", "Ragnar Oddsson", "Elowen Pike"]
 THIRD = SECOND + ["Oren Valis"]
 ALERT_WAIT = 7.0  # the alert goes at most 5 s after the paste, at the next frame
+SENT = 0.5       # from the frame that sends an alert to dunst's history, at most
 
 run = Run(VIGILOR, WM_CLOSE, WORK, ARTIFACTS)
 start, fail, ok, close = run.start, run.fail, run.ok, run.close
@@ -76,6 +80,14 @@ def prepare(name, watch=True, alert_on="hostile", strip=False):
     return data
 
 
+def alerts_settled():
+    """Once this returns, the alert of the pastes so far was sent or dropped: the lookups are
+    done (every arrival's affiliation is in), the frame after that decided it, and dunst has
+    what it was sent."""
+    lookups_settled(WORK)
+    time.sleep(SENT)
+
+
 def copy_and_wait(app, clip, names, what):
     start = clip.copy("\n".join(names) + "\n")
     if wait_rows(app, len(names)):
@@ -91,7 +103,7 @@ def with_daemon():
     seen = len(notifications())
     copy_and_wait(app, clip, FIRST, "first copy")
     app.shot("1-first-copy")
-    time.sleep(ALERT_WAIT)
+    alerts_settled()
     if len(notifications()) != seen:
         fail("the first paste of the run gave a notification")
 
@@ -125,7 +137,7 @@ def with_daemon():
     app.shot("2-hostiles-arrived")
 
     copy_and_wait(app, clip, THIRD, "a copy whose arrival is no threat")
-    time.sleep(ALERT_WAIT)
+    alerts_settled()
     if len(notifications()) != seen:
         fail(f"an arrival that is no threat gave a notification: {notifications()[seen:]}")
 
@@ -165,18 +177,19 @@ def with_daemon():
     seen = len(notifications())
     copy_and_wait(app, clip, FIRST, "alerts off, first copy")
     copy_and_wait(app, clip, SECOND, "alerts off, second copy")
-    time.sleep(ALERT_WAIT)
+    alerts_settled()
     if len(notifications()) != seen:
         fail(f"alert_on off: a notification came: {notifications()[seen:]}")
     else:
         ok('alert_on "off": hostile arrivals give no notification')
     close(app, "alerts off")
     clip.stop()
-    user_guide_screenshot(clip)
 
 
-def user_guide_screenshot(clip):
-    """A table after a second copy: the strip, arrivals, labels and standings."""
+def user_guide_screenshot():
+    """The user guide's picture: a table after a second copy, with the strip, arrivals, labels
+    and standings (docs/table.png)."""
+    clip = Clipboard()
     data = prepare("guide", strip=True)
     app = start(data, "watch-guide")
     dataset = json.load(open(os.path.join(os.path.dirname(__file__), "../../tools/standin/data/realistic.json")))
@@ -213,7 +226,7 @@ def no_service():
     app = start(data, "watch-no-service")
     copy_and_wait(app, clip, FIRST, "no notification service, first copy")
     copy_and_wait(app, clip, SECOND, "no notification service, hostile arrivals")
-    time.sleep(ALERT_WAIT)
+    alerts_settled()  # the alert was tried with no service
     copy_and_wait(app, clip, THIRD, "no notification service, after the alert")
     if app.proc.poll() is not None:
         fail("with no notification service the program ended")
@@ -223,7 +236,7 @@ def no_service():
 
 def main():
     os.makedirs(ARTIFACTS, exist_ok=True)
-    return run.main(with_daemon if MODE == "with-daemon" else no_service)
+    return run.main({"with-daemon": with_daemon, "no-service": no_service, "guide": user_guide_screenshot}[MODE])
 
 
 if __name__ == "__main__":

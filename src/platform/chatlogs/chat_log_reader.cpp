@@ -5,9 +5,11 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <thread>
 #include <utility>
@@ -131,15 +133,18 @@ std::vector<ChatMessage> ChatLogReader::take() {
 
 ChatLogStatus ChatLogReader::status() const { return state_->status.snapshot(); }
 
-// Sleeps on the inotify descriptor and the stop signal; with no watch, wakes once a second.
+// Sleeps on the inotify descriptor and the stop signal; with no watch, wakes once a second
+// (options.poll_interval).
 void ChatLogReader::State::run() {
     if (!last_problem.empty()) diagnostic("chat logs: " + last_problem);
     start_with_folder();
+    const int poll_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+        options.poll_interval.count(), 1, std::numeric_limits<int>::max()));
     while (true) {
         publish();  // before the messages, so that whoever takes them sees the status they made
         flush();
         pollfd fds[2] = {{stop.get(), POLLIN, 0}, {inotify.get(), POLLIN, 0}};
-        const int n = ::poll(fds, watching ? 2 : 1, watching ? -1 : 1000);
+        const int n = ::poll(fds, watching ? 2 : 1, watching ? -1 : poll_ms);
         if (n < 0 && errno == EINTR) continue;
         if (fds[0].revents != 0) return;
         if (!watching) {

@@ -35,6 +35,9 @@ struct ChatLogReaderOptions {
     std::size_t max_queued = 20000;  // beyond it the oldest messages waiting are dropped
     ReadLimits limits;
     bool poll_only = false;          // look once a second even where inotify works (for tests)
+    // How often the folder is looked at when it is not watched (poll_only, or no inotify watch);
+    // tests shorten it so that the fallback's pace does not set theirs.
+    std::chrono::milliseconds poll_interval{1000};
 };
 
 struct ChatLogStatus {
