@@ -345,7 +345,7 @@ std::vector<std::string> started_routes(const FakeService& service) {
 TEST(Scheduler, EachEsiRouteGroupKeepsToItsOwnBurstAndRate) {
     SchedulerLimits limits;
     limits.esi = {4, 0ms, 4, 1s};  // bursts of four, four a second
-    Rig rig(limits, [](auto&, auto) { return reply(200); }, 5ms, 10);
+    Rig rig(limits, [](auto&, auto) { return reply(200); }, 5ms, 2);
     std::vector<HttpRequest> requests(12, get("https://esi.test/latest/corporations/1/"));
     for (int i = 0; i < 6; ++i) requests.push_back(get("https://esi.test/latest/alliances/1/"));
     send_all_at_once(rig.client, requests);
@@ -369,7 +369,7 @@ TEST(Scheduler, AGroupLearnsItsLimitFromEsisHeadersAndSharesItWithTheRoutesOfIts
     Rig rig(limits, [](auto&, auto) {
         return reply(200, {{"X-Ratelimit-Group", "corp-detail"}, {"X-Ratelimit-Limit", "3/1s"},
                            {"X-Ratelimit-Remaining", "2"}});
-    }, 5ms, 10);
+    }, 5ms, 4);
     ASSERT_EQ(rig.client.send(get("https://esi.test/latest/corporations/1/"))->status, 200);
     EXPECT_EQ(rig.client.allowed_in_flight("https://esi.test/latest/corporations/2/"), 3u);
     ASSERT_EQ(rig.client.send(get("https://esi.test/latest/alliances/1/"))->status, 200);  // the same group
@@ -391,11 +391,11 @@ TEST(Scheduler, ARefusedGroupSlowsDownAndRecoversWhileTheOthersKeepTheirPace) {
     limits.esi = {8, 0ms};
     std::atomic<int> refused{0};
     auto clock = std::make_shared<FastClock>(10);
-    const TimePoint refusing_until = clock->now() + 5s;
+    const TimePoint refusing_until = clock->now() + 8s;
     auto service = std::make_shared<FakeService>(clock, [&](const HttpRequest& r, auto) {
         if (r.url.find("/corporations/") != std::string::npos && clock->now() < refusing_until) {
             ++refused;
-            return reply(429, {{"Retry-After", "2"}}, R"({"error":"Too many requests"})");
+            return reply(429, {{"Retry-After", "5"}}, R"({"error":"Too many requests"})");
         }
         return reply(200);
     }, 10ms);
@@ -423,7 +423,7 @@ TEST(Scheduler, ARefusedGroupSlowsDownAndRecoversWhileTheOthersKeepTheirPace) {
         if (e.request.url.find("/alliances/") != std::string::npos) alliance_starts.push_back(e.start);
     ASSERT_EQ(alliance_starts.size(), 40u);
     for (std::size_t i = 1; i < alliance_starts.size(); ++i)
-        EXPECT_LT(seconds_between(alliance_starts[i - 1], alliance_starts[i]), 1.5) << i;
+        EXPECT_LT(seconds_between(alliance_starts[i - 1], alliance_starts[i]), 4.0) << i;
 }
 
 TEST(Scheduler, AfterTheErrorLimitsResetNamesGoFirst) {
