@@ -91,18 +91,15 @@ struct RateLimit {
 std::optional<RateLimit> rate_limit_header(const HttpResponse& response) {
     auto text = header(response, "X-Ratelimit-Limit");
     if (!text) return std::nullopt;
-    const auto slash = text->find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
-    const auto whole = [](std::string_view digits, long& value) {
-        while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        return error == std::errc{} && value > 0 ? std::string_view(end, digits.data() + digits.size() - end)
-                                                 : std::string_view("!");
-    };
+    while (!text->empty() && text->front() == ' ') text->remove_prefix(1);
+    while (!text->empty() && text->back() == ' ') text->remove_suffix(1);
     long starts = 0, count = 0;
-    if (!whole(text->substr(0, slash), starts).empty()) return std::nullopt;
-    std::string_view unit = whole(text->substr(slash + 1), count);
-    while (!unit.empty() && unit.back() == ' ') unit.remove_suffix(1);
+    const char* const end = text->data() + text->size();
+    const auto first = std::from_chars(text->data(), end, starts);
+    if (first.ec != std::errc{} || starts <= 0 || first.ptr == end || *first.ptr != '/') return std::nullopt;
+    const auto second = std::from_chars(first.ptr + 1, end, count);
+    if (second.ec != std::errc{} || count <= 0) return std::nullopt;
+    const std::string_view unit(second.ptr, static_cast<std::size_t>(end - second.ptr));
     using namespace std::chrono;
     SchedulerClock::Duration window;
     if (unit == "ms") window = milliseconds(count);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/board_fixture.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <set>
@@ -13,13 +15,7 @@
 namespace vigilor {
 namespace {
 
-// Handles in ascending name order, as the board hands them to the sort.
-std::vector<PilotHandle> board_of(std::vector<Pilot> pilots) {
-    std::sort(pilots.begin(), pilots.end(), [](const Pilot& a, const Pilot& b) { return a.name < b.name; });
-    std::vector<PilotHandle> out;
-    for (auto& p : pilots) out.push_back(make_handle(std::move(p)));
-    return out;
-}
+using testing::board_of;
 
 Pilot named(std::string name) {
     Pilot p;

@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "core/lookup/killmail_cache.hpp"
+#include "support/killmail_fixture.hpp"
 
 namespace vigilor {
 namespace {
 
-KillMail mail(uint64_t ship) { return KillMail{{}, {KillMailAttacker{1, ship}}}; }
-std::optional<uint64_t> ship_of(const std::optional<KillMail>& m) {
-    if (!m) return std::nullopt;
-    return m->attackers.at(0).ship_type_id;
-}
+using testing::mail;
+using testing::ship_of;
 
 TEST(KillmailCache, FindsByIdAndHashTogether) {
     KillmailCache cache(10);
