@@ -16,6 +16,9 @@ struct ChatMessage {
     std::string text;            // UTF-8
     bool before_start = false;   // read back from before the reader started (stamped before its second)
     bool local = false;          // from a Local log
+    // When the log it came from began (the file name's date and time, UTC): a character whose
+    // newest Local log began before the last downtime and says nothing since is logged off.
+    std::chrono::system_clock::time_point log_started;
 };
 
 }  // namespace vigilor

@@ -219,4 +219,9 @@ IntelReport read_report(std::string_view text, const StarMap& map) {
     return report;
 }
 
+std::vector<IntelReport> read_reports(std::string_view text, const StarMap& map, const ShipTypeNames* ships) {
+    (void)ships;
+    return {read_report(text, map)};
+}
+
 }  // namespace vigilor

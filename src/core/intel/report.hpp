@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/intel/ship_types.hpp"
 #include "core/intel/star_map.hpp"
 
 namespace vigilor {
@@ -37,6 +38,10 @@ struct IntelReport {
 // counts only when nothing else in the message names a system, so that a pilot's first name
 // does not move the report. Words on the stop list are never systems nor pilots.
 IntelReport read_report(std::string_view text, const StarMap& map);
+
+// A message read as its parts: "1DQ1-A clr  D-W7F0 +3" is a clear of 1DQ1-A and a sighting in
+// D-W7F0. Word groups that are ship type names (`ships`, when given) are never pilots.
+std::vector<IntelReport> read_reports(std::string_view text, const StarMap& map, const ShipTypeNames* ships = nullptr);
 
 // True for the words that are never a system nor a pilot ("the", "gate", "clr", "nv", ...).
 bool is_intel_stop_word(std::string_view word);

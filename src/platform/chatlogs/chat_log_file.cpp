@@ -100,7 +100,8 @@ std::optional<ChatMessage> FollowedLog::message(std::string_view bytes, bool bef
                        std::move(parsed->author),
                        std::move(parsed->text),
                        before_start,
-                       local_};
+                       local_,
+                       name_.session};
 }
 
 void FollowedLog::line(std::string_view bytes, bool before_start, const Emit& emit) {
