@@ -24,6 +24,9 @@ bool read_number(std::string_view text, T& out) {
     return ec == std::errc() && ptr == end && !text.empty();
 }
 
+// The game numbers wormhole systems from here on (J-space, Thera); known space below.
+constexpr SystemId FIRST_WORMHOLE_SYSTEM = 31000000;
+
 bool is_dash_name(std::string_view name) {
     if (name.find('-') == std::string_view::npos) return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
@@ -131,7 +134,7 @@ Result<StarMap, std::string> StarMap::parse(std::string_view data) {
         map.first_.push_back(static_cast<Index>(map.adjacent_.size()));
 
         std::string folded = fold_case(system.name);
-        if (is_dash_name(system.name)) {
+        if (system.id < FIRST_WORMHOLE_SYSTEM && is_dash_name(system.name)) {
             map.dash_exact_.emplace_back(folded, static_cast<Index>(i));
             map.dash_loose_.emplace_back(loose_key(folded), static_cast<Index>(i));
         }
@@ -170,11 +173,6 @@ std::string_view StarMap::region_name(RegionId region) const {
                                [](const auto& entry, RegionId r) { return entry.first < r; });
     if (it == regions_.end() || it->first != region) return {};
     return it->second;
-}
-
-std::string_view StarMap::region_name_of(SystemId system) const {
-    const SolarSystem* found = find(system);
-    return found ? region_name(found->region) : std::string_view();
 }
 
 std::span<const SystemId> StarMap::neighbours(SystemId system) const {

@@ -1,7 +1,9 @@
 #pragma once
-// The star map of known space: its systems, regions and the stargates between them, read from
-// the text the map generator writes (assets/map/systems.tsv), and jump counts by breadth-first
-// search over the gates.
+// The star map: every system of known space and wormhole space (J-space, Thera), its regions and
+// the stargates between them, read from the text the map generator writes
+// (assets/map/systems.tsv), and jump counts by breadth-first search over the gates. Wormhole
+// systems and a few known-space ones (the Jove regions') have no gates: no distance is counted
+// from or to them.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -45,21 +47,27 @@ public:
     const SolarSystem* find(SystemId id) const;
     // The name in any ASCII case ("jita", "1dq1-a"); nothing else is forgiven.
     const SolarSystem* find(std::string_view name) const;
-    // Empty for an unknown region or system.
+    // Empty for an unknown region.
     std::string_view region_name(RegionId region) const;
-    std::string_view region_name_of(SystemId system) const;
-    // The systems one gate away, in order of id; empty for an unknown system.
+    // The systems one gate away, in order of id; empty for an unknown or gateless system.
     std::span<const SystemId> neighbours(SystemId system) const;
+    // Whether a stargate leads out of the system: false for wormhole space, Thera, the Jove
+    // regions' systems and an unknown id, from which no distance can be counted.
+    bool has_gates(SystemId system) const { return !neighbours(system).empty(); }
 
     // Every system within max_jumps gates of the origin (no limit when negative), the origin
-    // first at 0, in order of distance. Empty for an unknown origin.
+    // first at 0, in order of distance: the origin alone when it has no gates. Empty for an
+    // unknown origin.
     std::vector<SystemJumps> jumps_from(SystemId origin, int max_jumps) const;
-    // The fewest gates from a to b; nothing when either is unknown or b cannot be reached.
+    // The fewest gates from a to b (0 from a system to itself, gates or not); nothing when
+    // either is unknown or b cannot be reached.
     std::optional<int> jumps(SystemId a, SystemId b) const;
 
     // Null-sec style names ("1DQ1-A", "MO-FIF": capitals, digits and a dash) that begin with
     // the prefix in any case. Loose matching also ignores dashes and reads 'O' as '0' on both
-    // sides, so "JP4AA" and "0-M" find JP4-AA and O-MCZR. In order of name.
+    // sides, so "JP4AA" and "0-M" find JP4-AA and O-MCZR. In order of name. Only known space's
+    // names count: wormhole names ("J123450", "Thera", even "J1226-0") are taken whole by
+    // find(name).
     std::vector<SystemId> dash_names_starting(std::string_view prefix, bool loose) const;
 
 private:

@@ -47,7 +47,9 @@ struct MapLayout {
 // The width of a system's name in lines of text (the window measures it with its font).
 using LabelWidth = std::function<float(std::string_view)>;
 
-// Lays out every system within `jumps` of `centre` (none for an unknown centre).
+// Lays out every system within `jumps` of `centre` (none for an unknown centre). Only gates
+// bring systems in, so a centre without any (wormhole space, Thera) is laid out alone, and no
+// gateless system ever widens another centre's bounds.
 MapLayout lay_out_map(const StarMap& map, SystemId centre, int jumps, const LabelWidth& width);
 
 // Whether two labels are closer than MAP_LABEL_GAP.

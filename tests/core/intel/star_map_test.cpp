@@ -5,19 +5,30 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "map_fixture.hpp"
 
 namespace vigilor {
 namespace {
 
-TEST(StarMap, HoldsKnownSpaceAsTheExportDescribesIt) {
+TEST(StarMap, HoldsKnownAndWormholeSpaceAsTheExportDescribesIt) {
     const StarMap& map = game_map();
-    EXPECT_EQ(map.systems().size(), 5432u);
-    size_t ends = 0, most = 0;
+    EXPECT_EQ(map.systems().size(), 8036u);
+    size_t ends = 0, most = 0, known = 0, gateless = 0, gateless_known = 0;
     for (const SolarSystem& system : map.systems()) {
+        const bool in_known_space = system.id < 31000000;
+        known += in_known_space;
         const auto around = map.neighbours(system.id);
+        EXPECT_EQ(map.has_gates(system.id), !around.empty()) << system.name;
+        if (around.empty()) {
+            ++gateless;
+            gateless_known += in_known_space;
+        }
         ends += around.size();
         most = std::max(most, around.size());
         for (SystemId other : around) {
@@ -25,6 +36,9 @@ TEST(StarMap, HoldsKnownSpaceAsTheExportDescribesIt) {
             EXPECT_NE(std::find(back.begin(), back.end(), system.id), back.end()) << system.name;
         }
     }
+    EXPECT_EQ(known, 5432u);
+    EXPECT_EQ(gateless, 217u + 2604u);  // the Jove regions' systems and all of wormhole space
+    EXPECT_EQ(gateless_known, 217u);
     EXPECT_EQ(ends, 2u * 6888u);
     EXPECT_EQ(most, 8u);
     EXPECT_EQ(map.jumps_from(id_of("Jita"), -1).size(), 5175u);
@@ -36,7 +50,8 @@ TEST(StarMap, FindsSystemsByNameInAnyCase) {
     const struct { const char* typed; SystemId id; } cases[] = {
         {"Jita", 30000142}, {"jita", 30000142}, {"JITA", 30000142}, {"1dq1-a", 30004759},
         {"1DQ1-A", 30004759}, {"o-mczr", 0}, {"old man star", 0}, {"Jita*", -1}, {"Jit", -1},
-        {"1DQ1", -1}, {" Jita", -1}, {"", -1},
+        {"1DQ1", -1}, {" Jita", -1}, {"", -1}, {"J140521", 31000930}, {"j140521", 31000930},
+        {"Thera", 31000005}, {"thera", 31000005}, {"J1226-0", 31001531}, {"J14052", -1}, {"J1405210", -1},
     };
     for (const auto& c : cases) {
         const SolarSystem* found = map.find(c.typed);
@@ -54,10 +69,13 @@ TEST(StarMap, FindsSystemsByNameInAnyCase) {
 
 TEST(StarMap, KnowsRegionsSecurityAndPlace) {
     const StarMap& map = game_map();
-    EXPECT_EQ(map.region_name_of(id_of("Jita")), "The Forge");
-    EXPECT_EQ(map.region_name_of(id_of("1DQ1-A")), "Delve");
-    EXPECT_EQ(map.region_name_of(id_of("Kino")), "Pochven");
-    EXPECT_EQ(map.region_name_of(1), "");
+    const auto region_of = [&](const char* name) { return map.region_name(map.find(name)->region); };
+    EXPECT_EQ(region_of("Jita"), "The Forge");
+    EXPECT_EQ(region_of("1DQ1-A"), "Delve");
+    EXPECT_EQ(region_of("Kino"), "Pochven");
+    EXPECT_EQ(region_of("J140521"), "C-R00009");
+    EXPECT_EQ(region_of("Thera"), "G-R00031");
+    EXPECT_EQ(map.region_name(1), "");
     const SolarSystem& jita = *map.find("Jita");
     EXPECT_NEAR(jita.security, 0.9459, 1e-4);
     EXPECT_LT(map.find("1DQ1-A")->security, 0);
@@ -80,6 +98,27 @@ TEST(StarMap, CountsJumpsAlongTheGates) {
         EXPECT_EQ(game_map().jumps(id_of(c.from), id_of(c.to)), c.jumps) << c.from << " to " << c.to;
     EXPECT_EQ(game_map().jumps(id_of("Jita"), 1), std::nullopt);
     EXPECT_EQ(game_map().jumps(1, 1), std::nullopt);
+}
+
+// Wormhole systems, Thera and the Jove regions' systems have no gates: each is a map of its own.
+TEST(StarMap, CountsNoJumpsFromOrToGatelessSystems) {
+    const StarMap& map = game_map();
+    const SystemId jita = id_of("Jita");
+    for (const char* name : {"Thera", "J140521", "J1226-0", "YBYX-1"}) {
+        const SystemId id = id_of(name);
+        EXPECT_FALSE(map.has_gates(id)) << name;
+        EXPECT_TRUE(map.neighbours(id).empty()) << name;
+        EXPECT_EQ(map.jumps_from(id, -1), (std::vector<SystemJumps>{{id, 0}})) << name;
+        EXPECT_EQ(map.jumps_from(id, 5), (std::vector<SystemJumps>{{id, 0}})) << name;
+        EXPECT_EQ(map.jumps(id, id), 0) << name;
+        EXPECT_EQ(map.jumps(id, jita), std::nullopt) << name;
+        EXPECT_EQ(map.jumps(jita, id), std::nullopt) << name;
+    }
+    EXPECT_TRUE(map.has_gates(jita));
+    EXPECT_TRUE(map.has_gates(id_of("Kino")));
+    EXPECT_FALSE(map.has_gates(1));
+    const auto all = map.jumps_from(jita, -1);
+    EXPECT_TRUE(std::all_of(all.begin(), all.end(), [&](const SystemJumps& s) { return map.has_gates(s.system); }));
 }
 
 TEST(StarMap, ReachesEverySystemWithinTheLimitOnce) {
@@ -130,6 +169,19 @@ TEST(StarMap, FindsDashNamesByTheirBeginning) {
     EXPECT_EQ(names("Hed", false), V{"HED-GP"});  // Hedion is no dash name
     EXPECT_EQ(names("Tash", false), V{});         // nor Tash-Murkon Prime
     EXPECT_EQ(names("", true), V{});
+    // Wormhole names are never abbreviations, not even the one with a dash.
+    EXPECT_EQ(names("J1226", false), V{});
+    EXPECT_EQ(names("J1226-0", false), V{});
+    EXPECT_EQ(names("j12260", true), V{});
+    EXPECT_EQ(names("J1405", true), V{});
+    // Known space's dash names, every one of them, each once under its first character.
+    size_t dash = 0;
+    for (char first : std::string_view("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")) {
+        const auto found = names(std::string_view(&first, 1), false);
+        dash += found.size();
+        for (const std::string& name : found) EXPECT_LT(map.find(name)->id, 31000000) << name;
+    }
+    EXPECT_EQ(dash, 3511u);
 }
 
 TEST(StarMap, RefusesMalformedText) {

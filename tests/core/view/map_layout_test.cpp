@@ -20,7 +20,7 @@ TEST(MapLayout, PlacesTheNeighbourhoodAroundTheCentreWithoutOverlaps) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.centre) + " " + std::to_string(c.jumps));
-        const SystemId centre = game_map().find(c.centre) ? id_of(c.centre) : 0;
+        const SystemId centre = id_of(c.centre);
         const MapLayout layout = lay_out_map(game_map(), centre, c.jumps, width_of);
         const auto within = game_map().jumps_from(centre, c.jumps);
         ASSERT_EQ(layout.nodes.size(), within.size());
@@ -31,7 +31,7 @@ TEST(MapLayout, PlacesTheNeighbourhoodAroundTheCentreWithoutOverlaps) {
             EXPECT_EQ(game_map().jumps(centre, node.system), node.jumps);
         }
         EXPECT_EQ(placed.size(), within.size());
-        if (layout.nodes.empty()) continue;  // a system without gates has no neighbourhood
+        ASSERT_FALSE(layout.nodes.empty());
         EXPECT_EQ(layout.nodes[0].system, centre);
         EXPECT_EQ(layout.nodes[0].x, 0.0f);
         EXPECT_EQ(layout.nodes[0].y, 0.0f);
@@ -51,6 +51,24 @@ TEST(MapLayout, PlacesTheNeighbourhoodAroundTheCentreWithoutOverlaps) {
             EXPECT_EQ(again.nodes[i].y, layout.nodes[i].y);
         }
     }
+}
+
+// A wormhole system, Thera or a Jove system in the middle stands alone, its own label the
+// bounds: their light-years lie far from the rest of the map.
+TEST(MapLayout, LaysOutAGatelessCentreAlone) {
+    for (const char* name : {"Thera", "J140521", "YBYX-1"}) {
+        SCOPED_TRACE(name);
+        const MapLayout layout = lay_out_map(game_map(), id_of(name), 10, width_of);
+        ASSERT_EQ(layout.nodes.size(), 1u);
+        EXPECT_EQ(layout.nodes[0].system, id_of(name));
+        EXPECT_EQ(layout.nodes[0].x, 0.0f);
+        EXPECT_EQ(layout.nodes[0].y, 0.0f);
+        EXPECT_FALSE(layout.nodes[0].other_region);
+        EXPECT_TRUE(layout.edges.empty());
+        EXPECT_FLOAT_EQ(layout.half_width, (width_of(name) + MAP_LABEL_PAD) / 2);
+        EXPECT_FLOAT_EQ(layout.half_height, MAP_LABEL_HEIGHT / 2);
+    }
+    EXPECT_TRUE(lay_out_map(game_map(), 1, 10, width_of).nodes.empty());
 }
 
 TEST(MapLayout, KeepsTheGameMapsDirections) {
