@@ -1,7 +1,11 @@
 // Figures for the chat-log reader, printed as a small table:
 //   - from appending one line to a followed log to its delivery (the wake), median of 20;
 //   - the start over 200 logs of 10 MiB each (sparse but for their last part): how long until
-//     the newest lines of all are delivered, and how many bytes were read.
+//     the newest lines of all are delivered, and how many bytes were read;
+//   - the frame's calls to the feed (follow, take, status) while the intel is switched on and
+//     off every 250 ms for 5 s during the look back through a 256 MiB Local log without a
+//     location line: the longest call and the 99th percentile, and how long that look back
+//     takes when left alone.
 // Usage: chatlog_figures [FOLDER]  (default: a fresh folder under the temporary directory)
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,11 +20,14 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "chatlogs/log_files.hpp"
+#include "core/records/diagnostics.hpp"
 #include "platform/chatlogs/chat_log_reader.hpp"
+#include "platform/chatlogs/intel_feed.hpp"
 
 namespace {
 
@@ -54,6 +61,7 @@ double ms(Steady::duration d) { return std::chrono::duration<double, std::milli>
 }  // namespace
 
 int main(int argc, char** argv) {
+    vigilor::set_diagnostic_sink([](std::string_view) {});  // the feed's "reading ..." lines: not figures
     fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / ("vigilor-chatlogs-" + std::to_string(getpid()));
     fs::create_directories(root);
 
@@ -99,8 +107,9 @@ int main(int argc, char** argv) {
         const std::string recent = message(Clock::now(), "a") + message(Clock::now(), "b") + message(Clock::now(), "c");
         const std::uint64_t size = 10ull << 20;
         for (int i = 0; i < 200; ++i) {
-            const fs::path log = folder / ("chan" + std::to_string(i) + "_20261217_110512_1.txt");
-            append(log, header("chan" + std::to_string(i)));
+            const std::string channel = "chan" + std::to_string(i) + ".intel";
+            const fs::path log = folder / (channel + "_20261217_110512_1.txt");
+            append(log, header(channel));
             const std::string tail = old + recent;
             fs::resize_file(log, size - tail.size());
             append(log, tail);
@@ -121,6 +130,59 @@ int main(int argc, char** argv) {
         const auto status = (*reader)->status();
         std::printf("start over 200 logs of 10 MiB: %.1f ms to the last recent line, %.2f MiB read of %.0f MiB, %zu followed\n",
                     ms(took), static_cast<double>(status.bytes_read) / (1 << 20), 200.0 * 10, status.files_followed);
+    }
+    // The frame's calls while the intel is switched on and off during a long look back.
+    {
+        const fs::path home = root / "feed";
+        const fs::path folder = home / "Documents" / "EVE" / "logs" / "Chatlogs";
+        fs::create_directories(folder);
+        const fs::path log = folder / "Local_20261217_110512_1.txt";
+        append(log, vigilor::testing::header("local", "Local", "Mark Ashford", Clock::now() - std::chrono::hours(3)));
+        std::string block;
+        while (block.size() < (1u << 20)) block += message(Clock::now() - std::chrono::hours(2), "old chatter, nowhere said");
+        {
+            std::ofstream out(log, std::ios::binary | std::ios::app);
+            for (int i = 0; i < 256; ++i) out << block;
+        }
+        append(log, message(Clock::now(), "recent"));
+        const vigilor::chatlogs::ChatLogsSearch search{home, {}, {}, {}};
+        const vigilor::chatlogs::KeepOld never = [](const vigilor::ChatMessage&) { return false; };
+
+        // Left alone: from the switch to the recent line (delivered once the look back is over).
+        {
+            vigilor::chatlogs::IntelFeed feed([] {}, never, search);
+            const auto t0 = Steady::now();
+            feed.follow(true, "", {}, t0);
+            while (feed.take().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::printf("look back through a 256 MiB Local log: %.0f ms\n", ms(Steady::now() - t0));
+        }
+        vigilor::chatlogs::IntelFeed feed([] {}, never, search);
+        std::vector<double> calls;
+        const auto start = Steady::now();
+        int switches = 0;
+        bool on = false;
+        for (auto next_switch = start; Steady::now() - start < std::chrono::seconds(5);) {
+            const auto now = Steady::now();
+            if (now >= next_switch) {
+                on = !on;
+                ++switches;
+                next_switch = now + std::chrono::milliseconds(250);
+            }
+            feed.follow(on, "", {}, now);
+            feed.take();
+            feed.status();
+            calls.push_back(ms(Steady::now() - now));
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+        std::sort(calls.begin(), calls.end());
+        std::printf("frame calls during a 256 MiB look back, switched %d times: max %.3f ms, p99 %.3f ms (%zu frames)\n",
+                    switches, calls.back(), calls[calls.size() * 99 / 100], calls.size());
+        feed.follow(true, "", {}, Steady::now());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into the look back
+        const auto t0 = Steady::now();
+        feed.follow(false, "", {}, t0);
+        while (!feed.settled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::printf("switched off 100 ms into the look back: the reader gone after %.1f ms\n", ms(Steady::now() - t0));
     }
     if (argc <= 1) fs::remove_all(root);
     return 0;

@@ -240,7 +240,7 @@ void BM_FrameWithMap(benchmark::State& state) {
         report.time = now - std::chrono::seconds(static_cast<long>(n));
         messages.push_back(report);
     }
-    board.intel.watch.take(messages, star_map(), {});
+    board.intel.watch.take(messages, star_map(), {}, now);
     for (int i = 0; i < 3; ++i) draw_frame(board, scene.view, io, true);  // the sort and the layout
     for (auto _ : state) {
         draw_frame(board, scene.view, io, true);

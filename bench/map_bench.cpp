@@ -46,7 +46,7 @@ BENCHMARK(BM_JumpsAcross)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadReport(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(read_report("D-W7F0  Arden Voss  Kel Marrow  on JP4 gate", star_map()));
+        benchmark::DoNotOptimize(read_reports("D-W7F0  Arden Voss  Kel Marrow  on JP4 gate", star_map()));
 }
 BENCHMARK(BM_ReadReport)->Unit(benchmark::kMicrosecond);
 

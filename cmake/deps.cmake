@@ -20,11 +20,11 @@ target_link_libraries(vigilor_utf8proc INTERFACE PkgConfig::UTF8PROC)
 add_library(vigilor_curl INTERFACE)
 target_link_libraries(vigilor_curl INTERFACE PkgConfig::CURL)
 
-# X11 (with XFixes) for the window and the clipboard watcher; libnotify and libcanberra
-# for the alerts. The desktop side is built with the GUI or the tests.
+# X11 (with XFixes) for the window and the clipboard watcher; GIO (D-Bus, to the notification
+# service) and libcanberra for the alerts. The desktop side is built with the GUI or the tests.
 if(VIGILOR_BUILD_GUI OR VIGILOR_BUILD_TESTS)
   find_package(X11 REQUIRED)
-  pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)
+  pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
   pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
 endif()
 

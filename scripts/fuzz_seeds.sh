@@ -99,4 +99,55 @@ import sys
 open(sys.argv[1], "w").write("[01:46:33] Some Pilot > look <url=showinfo:1377//90000001>Some Pilot</url> and "
     "<url=showinfo:1383//90000002>Vex</url> in <url=showinfo:5//30000142>Jita</url>\n")
 PY
-echo "seeds: $(find "$corpus" -path '*fuzz_api_*' -type f | wc -l) answers, $(ls "$corpus/fuzz_paste" | wc -l) pastes"
+# Intel lines: the report reader's table of lines as players write them, one file each.
+rm -rf "${corpus:?}/fuzz_intel_report"; mkdir -p "$corpus/fuzz_intel_report"
+python3 - "$here/tests/core/intel/report_test.cpp" "$corpus/fuzz_intel_report" <<'PY'
+import re, sys
+source = open(sys.argv[1]).read()
+table = source[source.index("const Line LINES[] = {"):]
+table = table[:table.index("\n};")]
+lines = [re.sub(r'\\(.)', r'\1', m) for m in re.findall(r'^\s*\{"((?:[^"\\]|\\.)*)",', table, re.M)]
+for n, line in enumerate(lines):
+    open(f"{sys.argv[2]}/line-{n:03}.txt", "w").write(line)
+PY
+# Chat logs, as the game writes them (UTF-16 LE, a mark before each line, CRLF): the first byte
+# chooses the file name (odd: Local) and where the file is cut (its upper seven bits).
+rm -rf "${corpus:?}/fuzz_chat_log"; mkdir -p "$corpus/fuzz_chat_log"
+python3 - "$corpus/fuzz_chat_log" <<'PY'
+import os, sys
+out = sys.argv[1]
+RULE = "-" * 63
+def log(lines, end="\r\n"):
+    return "".join("\ufeff" + l + end for l in lines).encode("utf-16-le")
+def header(cid, name, listener="Mark Ashford"):
+    return ["", RULE, f"  Channel ID:      {cid}", f"  Channel Name:    {name}", f"  Listener:        {listener}",
+            "  Session started: 2026.12.17 11:05:12", RULE]
+def at(t): return f"[ 2026.12.17 {t} ]"
+seeds = {
+    "local": (0x81, log(header("local", "Local") + [
+        f"{at('11:05:14')} EVE System > Channel MOTD: Welcome to Local. Be nice.",
+        f"{at('11:05:14')} EVE System > Channel changed to Local : 1DQ1-A*",
+        f"{at('11:20:02')} Kel Marrow > o7",
+        f"{at('11:31:45')} EVE System > Channel changed to Local : 8QT-H4*"])),
+    "local-german": (0x41, log(header("local", "Lokal", "Kel Marrow") + [
+        f"{at('11:05:14')} EVE-System > Chatkanal ge\u00e4ndert zu Lokal: 1DQ1-A*",
+        f"{at('11:06:00')} Jemand > Gr\u00fc\u00dfe"])),
+    "intel": (0xC0, log(header("-69231741", "delve.intel") + [
+        f"{at('11:05:20')} Arden Voss > D-W7F0  Arden Voss  Kel Marrow",
+        f"{at('11:05:31')} Kel Marrow > N-8YET* clr",
+        f"{at('11:06:02')} Arden Voss > +5  ZXB-VC hecate",
+        f"{at('11:06:40')} Someone Else > JP4 status?",
+        f"{at('11:07:13')} Arden Voss > Q-JQSG clearing https://example.org/dscan/view/abc",
+        f"{at('11:07:50')} Arden Voss > 8QT nv",
+        f"{at('11:08:05')} Arden Voss >"])),
+    "cut-in-header": (0x21, log(header("local", "Local") + [f"{at('11:05:14')} EVE System > Channel changed to Local : Jita*"])),
+    "unended-last-line": (0xFE, log(header("-1", "delve.intel") + [f"{at('11:05:20')} A > whole", f"{at('11:05:21')} A > still being wri"])[:-4]),
+    "old-client": (0x7F, log(header("(('solarsystemid2', 30004759),)", "Local") + [f"{at('11:05:14')} EVE System > Channel changed to Local : 1DQ1-A*"])),
+    "file-name": (0x00, b"delve.intel_20261217_110512_2112345678.txt"),
+}
+for name, (flags, body) in seeds.items():
+    with open(os.path.join(out, name + ".bin"), "wb") as f:
+        f.write(bytes([flags]) + body)
+PY
+echo "seeds: $(find "$corpus" -path '*fuzz_api_*' -type f | wc -l) answers, $(ls "$corpus/fuzz_paste" | wc -l) pastes," \
+     "$(ls "$corpus/fuzz_intel_report" | wc -l) intel lines"

@@ -10,7 +10,7 @@ packages=(
   cmake ninja-build ccache g++ pkg-config clang libclang-rt-14-dev dpkg-dev
   # libraries
   libglfw3-dev libgl-dev libgl1-mesa-dri libfreetype-dev libx11-dev libxfixes-dev
-  libnotify-dev libcanberra-dev
+  libglib2.0-dev libcanberra-dev
   libcurl4-openssl-dev libssl-dev openssl ca-certificates
   nlohmann-json3-dev libpcre2-dev libutf8proc-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsimdjson-dev

@@ -9,17 +9,15 @@
 
 #include "core/board/autosave.hpp"
 #include "core/board/board.hpp"
-#include "core/intel/location.hpp"
 #include "core/lookup/endpoints.hpp"
 #include "core/lookup/killmail_cache.hpp"
 #include "gui/app.hpp"
-#include "platform/chatlogs/intel_feed.hpp"
+#include "platform/chatlogs/intel_source.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/desktop/alerts.hpp"
 #include "platform/desktop/clipboard_feed.hpp"
 #include "platform/ico.hpp"
 #include "platform/job_pool.hpp"
-#include "platform/map_data/embedded_map.hpp"
 #include "platform/memory.hpp"
 #include "platform/opener.hpp"
 #include "platform/scheduler.hpp"
@@ -49,27 +47,6 @@ LookupServices make_services() {
                                                           services.endpoints);
     services.killmails = std::make_shared<KillmailCache>();
     return services;
-}
-
-// The star map the program carries, read at its first use (the intel or the map switched on:
-// some 10 ms that a run without them never spends). Null, said once, should it not read.
-// Safe from any thread: the chat-log reader's thread asks it too.
-const StarMap* star_map() {
-    static const std::unique_ptr<const StarMap> map = []() -> std::unique_ptr<const StarMap> {
-        auto parsed = StarMap::parse(embedded_star_map());
-        if (!parsed) {
-            std::fprintf(stderr, "Error: the embedded star map does not read: %s\n", parsed.error().c_str());
-            return nullptr;
-        }
-        return std::make_unique<const StarMap>(std::move(parsed).value());
-    }();
-    return map.get();
-}
-
-// Hands the board the star map once the intel or the map window wants it.
-void give_star_map(ThreatBoard& board) {
-    if (board.intel.map || !(board.configuration.watch_intel || board.configuration.show_map)) return;
-    if (const StarMap* map = star_map()) board.intel.map = std::shared_ptr<const StarMap>(map, [](const StarMap*) {});
 }
 
 // The board, for the last words when the display goes away under the frame loop.
@@ -123,15 +100,11 @@ int main() {
     view.frame_within = [&shell](std::chrono::milliseconds wait) { shell.next_frame_within(wait); };
     ClipboardFeed clipboard(Window::wake);
     view.clipboard_texts = [&clipboard] { return clipboard.take(); };
-    // The chat logs, while "Read intel channels" is on. At start, a Local log is read back to
-    // the line that says where its character is, however old.
-    chatlogs::KeepOld where_am_i = [](const ChatMessage& message) {
-        const StarMap* map = star_map();
-        return map && location_change(message.author, message.text, *map).has_value();
-    };
-    chatlogs::IntelFeed intel_feed(Window::wake, std::move(where_am_i), chatlogs::ChatLogsSearch::from_environment());
-    view.intel_messages = [&intel_feed] { return intel_feed.take(); };
-    view.intel_status = [&intel_feed] { return intel_feed.status(); };
+    // The star map, read when the intel or the map window is first switched on, and the chat
+    // logs while "Read intel channels" is on.
+    chatlogs::IntelSource intel(Window::wake, chatlogs::ChatLogsSearch::from_environment());
+    view.intel_messages = [&intel] { return intel.take(); };
+    view.intel_status = [&intel] { return intel.status(); };
     DesktopAlerts alerts(theme_sound());
     view.alert = [&alerts, &shell](const AlertMessage& message, bool sound) {
         alerts.send(message, sound);
@@ -143,9 +116,7 @@ int main() {
         end_if_display_lost();
         if (stop_requested()) shell.close();  // a stop signal ends the run like a close
         clipboard.follow(board->configuration.watch_clipboard);  // the switch acts at once
-        give_star_map(*board);
-        intel_feed.follow(board->intel.map && board->configuration.watch_intel, board->configuration.chat_logs_dir,
-                          std::chrono::steady_clock::now());
+        intel.follow(*board, std::chrono::steady_clock::now());
         view.clipboard_unavailable = clipboard.unavailable();
         view.watching_clipboard = clipboard.watching();
         board_update(*board, view, services);

@@ -111,8 +111,9 @@ void alert_when_due(ThreatBoard& board, const ViewContext& view, const LookupSer
     // While an alert waits for lookups, frames come often enough to send it as soon as they are in.
     if ((board.pending_alert || !board.intel.alerts.empty()) && view.frame_within) view.frame_within(ALERT_POLL);
     const AffiliationMemory* answers = services.memory ? &services.memory->affiliations : nullptr;
+    const auto settled = [answers](const Pilot& pilot) { return affiliation_settled(pilot, answers); };
     const auto now = AlertClock::now();
-    const auto message = take_due_alert(board.pending_alert, now, answers, board.standings, board.configuration);
+    const auto message = take_due_alert(board.pending_alert, now, settled, board.standings, board.configuration);
     if (message && view.alert) view.alert(*message, board.configuration.sound_alerts);
     for (const AlertMessage& intel : take_due_intel_alerts(board, now))
         if (view.alert) view.alert(intel, board.configuration.sound_alerts);

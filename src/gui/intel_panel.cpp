@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/view/cells.hpp"
 #include "core/view/intel_list.hpp"
 #include "palette.hpp"
 #include "view.hpp"
@@ -30,9 +31,7 @@ std::size_t row_count(const ThreatBoard& board) {
 void pilot_cells(const ViewContext& view, const IntelRow& row) {
     for (const IntelPilotCell& pilot : row.pilots) {
         ImGui::SameLine();
-        std::string text = pilot.name;
-        if (pilot.ticker) text += " [" + *pilot.ticker + "]";
-        widgets::label(text, pilot.colour);
+        widgets::label(name_with_ticker(pilot.name, pilot.ticker), pilot.colour);
         widgets::record(view, "intel-pilot:" + pilot.name);
         if (!pilot.link) continue;
         if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <string>
 
+#include "core/view/cells.hpp"
 #include "core/view/intel_alert.hpp"
 #include "core/view/intel_list.hpp"
 #include "core/view/map_view.hpp"
@@ -29,11 +30,15 @@ void controls(ThreatBoard& board, const ViewContext& view) {
     IntelBoard& intel = board.intel;
     MapFollow& follow = board.map_view.follow;
     const CharacterPlace* followed = follow.followed(intel.watch);
-    if (intel.watch.places().size() > 1 && followed) {
+    const auto& places = intel.watch.places();
+    const auto logged_in =
+        std::count_if(places.begin(), places.end(), [](const CharacterPlace& p) { return !p.logged_off; });
+    if (logged_in > 1 && followed) {
         ImGui::SetNextItemWidth(widgets::text_width("M") * 10.0f);
         if (ImGui::BeginCombo("##map-follow", followed->name.c_str())) {
-            for (const CharacterPlace& place : intel.watch.places())
-                if (ImGui::Selectable(place.name.c_str(), &place == followed)) follow.follow(place.name);
+            for (const CharacterPlace& place : places)
+                if (!place.logged_off && ImGui::Selectable(place.name.c_str(), &place == followed))
+                    follow.follow(place.name);
             ImGui::EndCombo();
         }
         widgets::record(view, "map:follow");
@@ -46,8 +51,8 @@ void controls(ThreatBoard& board, const ViewContext& view) {
         ImGui::SameLine();
     }
     int jumps = std::clamp<int>(board.configuration.map_jumps, 1, MAP_JUMPS_MAX);
-    ImGui::SetNextItemWidth(widgets::text_width("M") * 9.0f);
-    const std::string format(INTEL_JUMPS_FORMAT);
+    ImGui::SetNextItemWidth(widgets::text_width("M") * 11.0f);
+    const std::string format(MAP_JUMPS_FORMAT);
     if (ImGui::SliderInt("##map-jumps", &jumps, 1, MAP_JUMPS_MAX, format.c_str(), ImGuiSliderFlags_AlwaysClamp))
         board.configuration.map_jumps = static_cast<uint16_t>(jumps);
     widgets::record(view, "map:jumps");
@@ -76,7 +81,7 @@ void system_tooltip(const ThreatBoard& board, const ViewContext& view, const Map
         widgets::label(row.age, row.colour);
         for (const IntelPilotCell& pilot : row.pilots) {
             ImGui::SameLine();
-            widgets::label(pilot.name + (pilot.ticker ? " [" + *pilot.ticker + "]" : std::string()), pilot.colour);
+            widgets::label(name_with_ticker(pilot.name, pilot.ticker), pilot.colour);
         }
         ImGui::SameLine();
         widgets::label(row.text, palette::header_grey);

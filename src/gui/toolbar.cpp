@@ -106,12 +106,12 @@ void intel_source(const ViewContext& view) {
     if (!view.intel_status) return;
     const chatlogs::IntelFeedStatus status = view.intel_status();
     if (!status.on) return;
-    if (status.folder) {
-        std::string line = "\tReading " + status.folder->string() + "\t";
+    for (const auto& folder : status.folders) {
+        std::string line = "\tReading " + folder.path.string() + "\t";
         widgets::label(line, palette::light_grey);
         widgets::record(view, "intel:folder");
-        const std::string age = status.newest_write
-            ? "\tnewest log written " + chatlogs::describe_age(std::chrono::system_clock::now() - *status.newest_write) + "\t"
+        const std::string age = folder.newest_write
+            ? "\tnewest log written " + chatlogs::describe_age(std::chrono::system_clock::now() - *folder.newest_write) + "\t"
             : std::string("\tno log in it yet\t");
         widgets::label(age, palette::light_grey);
     }
@@ -128,11 +128,10 @@ void intel_source(const ViewContext& view) {
 // Reading the intel channels: the switch, the list panel, the alert's distance, the folder
 // and the channels, and where the logs are read from.
 void intel_settings(Configuration& config, const ViewContext& view) {
-    static std::string folder_edit, channels_edit;
-    static std::string folder_seen, channels_seen;
+    SettingsEdits& edits = view.settings_edits;
     const std::string channels_value = join_channel_names(config.intel_channels);
-    if (folder_seen != config.chat_logs_dir) folder_edit = folder_seen = config.chat_logs_dir;
-    if (channels_seen != channels_value) channels_edit = channels_seen = channels_value;
+    if (edits.folder_seen != config.chat_logs_dir) edits.folder = edits.folder_seen = config.chat_logs_dir;
+    if (edits.channels_seen != channels_value) edits.channels = edits.channels_seen = channels_value;
 
     switches(view, config, std::array<SettingSwitch, 1>{{{WATCH_INTEL_SWITCH, &Configuration::watch_intel}}});
     widgets::tooltip(view, Tooltip{std::string(WATCH_INTEL_TIP), palette::light_blue, palette::white});
@@ -150,14 +149,14 @@ void intel_settings(Configuration& config, const ViewContext& view) {
     ImGui::AlignTextToFramePadding();
     widgets::label(CHAT_LOGS_LABEL, palette::light_blue);
     ImGui::SameLine();
-    if (text_setting(view, "##chat-logs", CHAT_LOGS_HINT, folder_edit))
-        config.chat_logs_dir = folder_seen = folder_edit;
+    if (text_setting(view, "##chat-logs", CHAT_LOGS_HINT, edits.folder))
+        config.chat_logs_dir = edits.folder_seen = edits.folder;
     ImGui::AlignTextToFramePadding();
     widgets::label(INTEL_CHANNELS_LABEL, palette::light_blue);
     ImGui::SameLine();
-    if (text_setting(view, "##intel-channels", INTEL_CHANNELS_HINT, channels_edit)) {
-        config.intel_channels = split_channel_names(channels_edit);
-        channels_edit = channels_seen = join_channel_names(config.intel_channels);
+    if (text_setting(view, "##intel-channels", INTEL_CHANNELS_HINT, edits.channels)) {
+        config.intel_channels = split_channel_names(edits.channels);
+        edits.channels = edits.channels_seen = join_channel_names(config.intel_channels);
     }
     intel_source(view);
 }

@@ -14,6 +14,16 @@
 
 namespace vigilor {
 
+// The configuration popup's text fields between frames. Each holds what is being typed and the
+// setting's value it was last filled from: a setting changed elsewhere (a file read, another
+// field) fills its field again, and typing is kept until the field is left.
+struct SettingsEdits {
+    std::string folder;         // the chat logs' folder
+    std::string folder_seen;
+    std::string channels;       // the intel channels, as one line
+    std::string channels_seen;
+};
+
 struct ViewContext {
     Fonts fonts;
     // ImGui units per point (the window's content scale under X11): every size the panels
@@ -39,6 +49,9 @@ struct ViewContext {
     // Optional hook for headless tests: the screen rectangle of each clickable widget, by a
     // stable id ("header:Kills", "name:<pilot>", "mark:<pilot>:<n>", "menu:<label>", ...).
     std::function<void(const std::string& id, ImVec2 min, ImVec2 max)> record_widget;
+    // The panels' own state between frames, kept with the window's context that owns it (the
+    // panels are given the context read-only; their fields write here alone).
+    mutable SettingsEdits settings_edits;
 };
 
 // The toolbar row inside the "toolbar" panel.

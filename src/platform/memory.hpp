@@ -14,7 +14,12 @@ void settle_allocator();
 
 // Hands the memory the allocator kept after the program freed it back to the system. A
 // paste of a large Local runs hundreds of lookups at once; once they are done, what they
-// used need not stay counted against the program.
+// used need not stay counted against the program. It is the job pool's idle hook, so it runs
+// on the pool thread whose job was the last, never on the frame thread. bench/trim_figures
+// measures it: after bursts of 3,000 paste-sized jobs the program keeps a third or less of the
+// resident size it keeps without it (13 MB against 36 to 53 MB after three bursts); the trim
+// takes some tens of milliseconds after such a burst (20 to 160 ms measured), about 1 ms after
+// a small job with little to give back, and a thread allocating meanwhile was not held up.
 void release_free_memory();
 
 }  // namespace vigilor

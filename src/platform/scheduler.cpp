@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/records/text.hpp"
 #include "scheduler_redirect.hpp"
 
 namespace vigilor {
@@ -30,8 +31,7 @@ std::optional<std::string_view> header(const HttpResponse& response, std::string
 std::optional<long> number_header(const HttpResponse& response, std::string_view name) {
     auto text = header(response, name);
     if (!text) return std::nullopt;
-    while (!text->empty() && text->front() == ' ') text->remove_prefix(1);
-    while (!text->empty() && text->back() == ' ') text->remove_suffix(1);
+    *text = trim(*text);
     long value = 0;
     const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
     if (error != std::errc{} || end != text->data() + text->size() || value < 0) return std::nullopt;
@@ -79,7 +79,9 @@ std::string esi_route(std::string_view url, std::string_view base) {
                          (part.size() > 1 && part.front() == 'v' &&
                           std::all_of(part.begin() + 1, part.end(), [](char c) { return c >= '0' && c <= '9'; }));
     if (version) part = next_part();
-    return "/" + std::string(part);
+    std::string route = "/";
+    route += part;
+    return route;
 }
 
 struct RateLimit {
@@ -91,8 +93,7 @@ struct RateLimit {
 std::optional<RateLimit> rate_limit_header(const HttpResponse& response) {
     auto text = header(response, "X-Ratelimit-Limit");
     if (!text) return std::nullopt;
-    while (!text->empty() && text->front() == ' ') text->remove_prefix(1);
-    while (!text->empty() && text->back() == ' ') text->remove_suffix(1);
+    *text = trim(*text);
     long starts = 0, count = 0;
     const char* const end = text->data() + text->size();
     const auto first = std::from_chars(text->data(), end, starts);

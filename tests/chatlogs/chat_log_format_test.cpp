@@ -32,6 +32,7 @@ TEST(ChatLogFileName, Table) {
         {"Local_2026121_110512_1.txt", false, "", 0},
         {"Local_20261317_110512_1.txt", false, "", 0},  // month 13
         {"Local_20261217_250512_1.txt", false, "", 0},  // hour 25
+        {"Local_10270101_110512_1.txt", false, "", 0},  // a year the clock cannot hold
         {"Local_20261217_11051x_1.txt", false, "", 0},
         {"notes.txt", false, "", 0},
         {".txt", false, "", 0},
@@ -82,6 +83,7 @@ TEST(ChatLogText, MessageLinesTable) {
         {"[ 2026.12.17 11:05:14 ] Quiet One >", true, "Quiet One", ""},
         {"[ 2026.12.17 11:05:14 ] no arrow here", false, "", ""},
         {"[ 2026.13.17 11:05:14 ] A > b", false, "", ""},
+        {"[ 9999.12.31 23:59:59 ] A > b", false, "", ""},  // beyond the clock
         {"[ 2026.12.17 11:05 ] A > b", false, "", ""},
         {"  Channel ID:      local", false, "", ""},
         {"", false, "", ""},
@@ -107,10 +109,10 @@ TEST(ChatLogText, HeaderBetweenTheRules) {
     EXPECT_EQ(p.header().channel_id, "local");
     EXPECT_EQ(p.header().channel_name, "Local");
     EXPECT_EQ(p.header().listener, "Mark Ashford");
-    EXPECT_EQ(p.header().session_started, at(2026, 12, 17, 11, 5, 12));
     EXPECT_TRUE(is_local_log(p.header(), "whatever"));
     EXPECT_TRUE(is_local_log(LogHeader{}, "Local"));
-    EXPECT_FALSE(is_local_log(LogHeader{"-12345", "delve.intel", "x", {}}, "delve.intel"));
+    EXPECT_TRUE(is_local_log(LogHeader{}, "Lokal"));
+    EXPECT_FALSE(is_local_log(LogHeader{"-12345", "delve.intel", "x"}, "delve.intel"));
 }
 
 }  // namespace

@@ -32,10 +32,10 @@ TEST(ChatLogReader, StartReadsBackOnlyTheLastTenMinutesOfTheNewestLogs) {
     append(dir / "delve.intel_20261216_110512_2112345678.txt",
            header("-55512", "delve.intel", "Mark Ashford", now - 1h) + message(now - 1min, "A", "earlier log"));
     // A log with only old lines, and one not written for two days.
-    append(dir / "old_20261217_090000_2112345678.txt",
-           header("-1", "old", "Mark Ashford", now - 3h) + message(now - 3h, "A", "old line"));
-    const fs::path stale = dir / "stale_20261215_090000_2112345678.txt";
-    append(stale, header("-2", "stale", "Mark Ashford", now - 50h) + message(now - 1min, "A", "stale log"));
+    append(dir / "quiet.intel_20261217_090000_2112345678.txt",
+           header("-1", "quiet.intel", "Mark Ashford", now - 3h) + message(now - 3h, "A", "old line"));
+    const fs::path stale = dir / "stale.intel_20261215_090000_2112345678.txt";
+    append(stale, header("-2", "stale.intel", "Mark Ashford", now - 50h) + message(now - 1min, "A", "stale log"));
     testing::set_mtime(stale, now - 48h);
 
     testing::ReaderRun run(dir);
@@ -44,19 +44,20 @@ TEST(ChatLogReader, StartReadsBackOnlyTheLastTenMinutesOfTheNewestLogs) {
     EXPECT_THAT(testing::texts(got), ElementsAre("9 min", "1 min"));
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].channel_name, "delve.intel");
-    EXPECT_EQ(got[0].channel_id, "-55512");
     EXPECT_EQ(got[0].listener, "Mark Ashford");
     EXPECT_EQ(got[0].character_id, 2112345678u);
+    EXPECT_EQ(got[0].log_started, *parse_log_time("2026.12.17 11:05:12"));
     EXPECT_EQ(got[0].author, "B b");
     EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(got[0].time),
               std::chrono::floor<std::chrono::seconds>(now - 9min));
     EXPECT_TRUE(got[0].before_start);
     EXPECT_FALSE(got[0].local);
+    run.until([&](auto&) { return run.wakes.load() > 0; });  // called once the messages are in
     EXPECT_GT(run.wakes.load(), 0);
 
     const auto status = run.reader->status();
     EXPECT_EQ(status.folder, dir.path());
-    EXPECT_EQ(status.files_followed, 3u);  // delve.intel, old, sync
+    EXPECT_EQ(status.files_followed, 3u);  // delve.intel, quiet.intel, sync
     EXPECT_TRUE(status.watching);
     ASSERT_TRUE(status.newest_write.has_value());
     EXPECT_LT(std::chrono::abs(*status.newest_write - Clock::now()), 30s);
@@ -71,12 +72,13 @@ TEST(ChatLogReader, LocalLogGivesTheNewestOldLineTheCallerWants) {
                                   message(now - 3h, "EVE System", "Channel changed to Local : 8QT-H4*") +
                                   message(now - 2h, "Someone", "o7") + message(now - 1min, "Someone", "recent");
     append(dir / "Local_20261217_110512_2112345678.txt", header("local", "Local", "Mark Ashford", now - 5h) + old_lines);
-    // A German client's Local, found by its channel id alone.
+    // A German client's Local.
     append(dir / "Lokal_20261217_110512_2112345679.txt",
            header("local", "Lokal", "Kel Marrow", now - 5h) + message(now - 4h, "EVE-System", GERMAN) +
                message(now - 3h, "Jemand", "Gr\xC3\xBC\xC3\x9F" "e"));
     // The same lines in a channel that is not Local: nothing old.
-    append(dir / "corp_20261217_110512_2112345678.txt", header("-7", "corp", "Mark Ashford", now - 5h) + old_lines);
+    append(dir / "delve.intel_20261217_110512_2112345678.txt",
+           header("-7", "delve.intel", "Mark Ashford", now - 5h) + old_lines);
 
     std::vector<std::string> asked;  // only ever touched on the reader's thread, read after it stops
     testing::ReaderRun run(dir);
@@ -89,15 +91,15 @@ TEST(ChatLogReader, LocalLogGivesTheNewestOldLineTheCallerWants) {
     const auto got = run.sync();
     run.reader.reset();
 
-    std::vector<std::string> local, german, corp;
+    std::vector<std::string> local, german, intel;
     for (const auto& m : got) {
         EXPECT_TRUE(m.before_start);
-        (m.channel_name == "Local" ? local : m.channel_name == "Lokal" ? german : corp).push_back(m.text);
-        EXPECT_EQ(m.local, m.channel_name != "corp");
+        (m.channel_name == "Local" ? local : m.channel_name == "Lokal" ? german : intel).push_back(m.text);
+        EXPECT_EQ(m.local, m.channel_name != "delve.intel");
     }
     EXPECT_THAT(local, ElementsAre("Channel changed to Local : 8QT-H4*", "recent"));
     EXPECT_THAT(german, ElementsAre(GERMAN));
-    EXPECT_THAT(corp, ElementsAre("recent"));
+    EXPECT_THAT(intel, ElementsAre("recent"));
     // Asked from the newest old line back, and no further than the first it wants.
     std::sort(asked.begin(), asked.end());
     EXPECT_THAT(asked, ElementsAre("Channel changed to Local : 8QT-H4*", GERMAN, "Gr\xC3\xBC\xC3\x9F" "e", "o7"));
@@ -213,184 +215,27 @@ TEST_P(ReaderModes, ALogMovedInWhileRunningGivesOnlyItsRecentLines) {
 INSTANTIATE_TEST_SUITE_P(Both, ReaderModes, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "polling" : "inotify"; });
 
-// A bad file sits beside a good log: the good one is read, the bad one said once.
-TEST(ChatLogReader, BadFilesAreSaidOnceAndNeverStopTheOthers) {
-    struct Case {
-        const char* what;
-        void (*make)(const fs::path& path);
-        const char* said;
-    };
-    const Case cases[] = {
-        {"not UTF-16", [](const fs::path& p) { append(p, "[ 2026.12.17 11:05:14 ] A > plain ASCII\r\n"); },
-         "UTF-16"},
-        {"no header",
-         [](const fs::path& p) {
-             std::string s = "\xFF\xFE";
-             while (s.size() < 70000) s += testing::log_line("chatter without a header");
-             append(p, s);
-         },
-         "no header"},
-        {"a symlink loop", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }, "cannot open"},
-        {"a FIFO", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }, "not a regular file"},
-        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "not a regular file"},
-        {"no permission",
-         [](const fs::path& p) {
-             append(p, header("-3", "locked", "One", Clock::now()));
-             fs::permissions(p, fs::perms::none);
-         },
-         "cannot open"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (std::string(c.what) == "no permission" && ::geteuid() == 0) continue;  // root reads anything
-        for (bool before_start : {true, false}) {
-            SCOPED_TRACE(before_start ? "there at start" : "made while running");
-            ScratchDir dir;
-            testing::CapturedDiagnostics diagnostics;
-            const std::string bad_name = "bad_20261217_110512_1.txt";
-            const fs::path good = dir / "good_20261217_110512_1.txt";
-            append(good, header("-1", "good", "One", Clock::now()) + message(Clock::now(), "A", "before"));
-            if (before_start) c.make(dir / bad_name);
-            testing::ReaderRun run(dir);
-            run.start();
-            run.sync();
-            if (!before_start) c.make(dir / bad_name);
-            run.sync();
-            testing::set_mtime(dir / bad_name, Clock::now());  // touched again: not said again
-            append(good, message(Clock::now(), "A", "after"));
-            EXPECT_THAT(testing::texts(run.sync()), ElementsAre("before", "after"));
-            EXPECT_EQ(diagnostics.count(bad_name), 1u);
-            EXPECT_EQ(diagnostics.count(c.said), 1u);
-            EXPECT_NE(run.reader->status().last_problem.find(bad_name), std::string::npos);
-        }
-    }
-}
-
-// A line of megabytes is cut at 64 KiB; the lines after it are read as ever, whether the log
-// held it at start, held part of it, or it came later.
-TEST(ChatLogReader, AHugeLineIsCutAndTheNextArrives) {
-    const std::string huge = message(Clock::now(), "A", std::string(3'000'000, 'x'));
-    const std::string next = message(Clock::now(), "A", "next");
-    struct Case {
-        const char* what;
-        std::size_t at_start;  // bytes of the huge line and the next written before the start
-        std::size_t lines;     // messages expected: the cut one, then "next"
-    };
-    const Case cases[] = {
-        {"there at start", huge.size() + next.size(), 1},  // looking back stops at a line this long
-        {"half there at start", huge.size() / 2, 1},
-        {"written while running", 0, 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScratchDir dir;
-        const fs::path log = dir / "spam_20261217_110512_1.txt";
-        const std::string all = huge + next;
-        append(log, header("-1", "spam", "One", Clock::now()) + all.substr(0, c.at_start));
-        testing::ReaderRun run(dir);
-        run.start();
-        run.sync();
-        append(log, all.substr(c.at_start));
-        const auto got = run.sync();
-        ASSERT_EQ(got.size(), c.lines) << run.reader->status().last_problem;
-        EXPECT_EQ(got.back().text, "next");
-        if (c.lines == 2) {
-            EXPECT_EQ(got[0].text.size(), 32u * 1024 - 1 - std::string("[ 2026.12.17 11:05:14 ] A > ").size());
-            EXPECT_EQ(got[0].text.find_first_not_of('x'), std::string::npos);
-        }
-    }
-}
-
-// A log cut anywhere at start (inside its header, inside a character of its last line): what
-// is whole is read back, the rest when its end arrives.
-TEST(ChatLogReader, ALogCutAtStartCompletesLater) {
-    const std::string head = header("-1", "delve.intel", "One", Clock::now());
-    const std::string whole = message(Clock::now(), "A", "whole");
-    const std::string last = message(Clock::now(), "Kel Marrow", GERMAN);
-    const std::string all = head + whole + last;
-    struct Case {
-        const char* what;
-        std::size_t cut;
-        std::vector<std::string> at_start;
-    };
-    const Case cases[] = {
-        {"inside the header", head.size() / 2, {}},
-        {"inside a character", head.size() + whole.size() + last.find(testing::utf16("\xC3\xA4")) + 1, {"whole"}},
-        {"between lines", head.size() + whole.size(), {"whole"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScratchDir dir;
-        const fs::path log = dir / "delve.intel_20261217_110512_1.txt";
-        append(log, all.substr(0, c.cut));
-        testing::ReaderRun run(dir);
-        run.start();
-        EXPECT_EQ(testing::texts(run.sync()), c.at_start);
-        append(log, all.substr(c.cut));
-        const auto got = run.sync();
-        EXPECT_THAT(testing::texts(got), ElementsAre("whole", GERMAN));
-        ASSERT_FALSE(got.empty());
-        EXPECT_FALSE(got.back().before_start);
-    }
-}
-
-// The folder removed while followed: said, looked at once a second, and read again when back.
-TEST(ChatLogReader, AFolderRemovedAndMadeAgainIsFollowedAgain) {
+// A log cut short (or replaced) is read anew from its start: the start of a line the old one
+// left unended is dropped, and each byte read is counted once.
+TEST(FollowedLog, ALogCutShortIsReadAnewAndItsBytesCountedOnce) {
     ScratchDir dir;
-    testing::CapturedDiagnostics diagnostics;
-    testing::ReaderRun run(dir);
-    run.start();
-    run.sync();
-    fs::remove_all(dir.path());
-    run.until([&](auto&) { return !run.reader->status().watching; });
-    EXPECT_NE(run.reader->status().last_problem.find("removed"), std::string::npos);
-    EXPECT_EQ(diagnostics.count("removed"), 1u);
-    fs::create_directory(dir.path());
-    append(dir / "delve.intel_20261217_130000_1.txt",
-           header("-1", "delve.intel", "One", Clock::now()) + message(Clock::now(), "A", "back"));
-    const auto got = run.until([](const std::vector<ChatMessage>& all) {
-        return std::any_of(all.begin(), all.end(), [](const ChatMessage& m) { return m.text == "back"; });
-    });
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back().text, "back");
-    run.until([&](auto&) { return run.reader->status().watching; });
-    EXPECT_TRUE(run.reader->status().watching);  // the watch is made again
-}
-
-// A log of gigabytes (sparse here) is read from its end only.
-TEST(ChatLogReader, AGigabyteLogIsNotReadWhole) {
-    for (const char* channel : {"delve.intel", "Local"}) {
-        SCOPED_TRACE(channel);
-        ScratchDir dir;
-        const fs::path log = dir / (std::string(channel) + "_20261217_110512_1.txt");
-        const auto now = Clock::now();
-        append(log, header(channel == std::string("Local") ? "local" : "-1", channel, "One", now - 5h));
-        fs::resize_file(log, 3ull << 30);
-        append(log, message(now - 1h, "EVE System", "Channel changed to Local : Jita") +
-                        message(now - 1min, "A", "recent"));
-        testing::ReaderRun run(dir);
-        ChatLogReaderOptions options;
-        options.keep_old_local = [](const ChatMessage&) { return false; };  // never found: looks back far
-        run.start(std::move(options));
-        EXPECT_THAT(testing::texts(run.sync()), ElementsAre("recent"));
-        append(log, message(Clock::now(), "A", "later"));
-        EXPECT_THAT(testing::texts(run.sync()), ElementsAre("recent", "later"));
-        EXPECT_LT(run.reader->status().bytes_read, 1u << 20);
-    }
-}
-
-TEST(ChatLogReader, TheInboxKeepsTheNewestWhenFull) {
-    ScratchDir dir;
-    std::string lines;
-    for (int i = 0; i < 50; ++i) lines += message(Clock::now(), "A", std::to_string(i));
-    append(dir / "busy_20261217_110512_1.txt", header("-1", "busy", "One", Clock::now()) + lines);
-    testing::ReaderRun run(dir);
-    ChatLogReaderOptions options;
-    options.max_queued = 5;
-    run.start(std::move(options));
-    run.until([&](auto&) { return run.reader->status().dropped >= 45; });  // the sync log holds none yet
-    EXPECT_THAT(testing::texts(run.until_count(5)), ElementsAre("45", "46", "47", "48", "49"));
-    EXPECT_EQ(run.reader->status().dropped, 45u);
+    const fs::path path = dir / "delve.intel_20261217_110512_1.txt";
+    const auto now = Clock::now();
+    const std::string before = header("-1", "delve.intel", "One", now) + message(now, "A", "one") +
+                               message(now, "A", "two") + message(now, "A", "three, never ended").substr(0, 40);
+    append(path, before);
+    FollowedLog log(path, *parse_log_file_name(path.filename().string()), ReadLimits{});
+    std::vector<std::string> got;
+    const Emit emit = [&](ChatMessage&& m) { got.push_back(m.text); };
+    EXPECT_FALSE(log.read_more(emit).has_value());
+    EXPECT_EQ(log.bytes_read(), before.size());
+    const std::string after = header("-1", "delve.intel", "One", now) + message(now, "A", "anew");
+    ASSERT_LT(after.size(), before.size());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << after;
+    EXPECT_FALSE(log.read_more(emit).has_value());
+    EXPECT_FALSE(log.read_more(emit).has_value());  // nothing more: nothing read again
+    EXPECT_THAT(got, ElementsAre("one", "two", "anew"));
+    EXPECT_EQ(log.bytes_read(), before.size() + after.size());
 }
 
 TEST(ChatLogReader, AMissingFolderIsRefused) {

@@ -27,7 +27,8 @@ fs::path make_logs(const fs::path& home, const fs::path& under, std::optional<Cl
     return folder;
 }
 
-TEST(FindChatLogs, TheCandidateWithTheNewestLogWins) {
+// None written since the downtime: the one with the newest log, wherever it is.
+TEST(FindChatLogs, WhenNoneWasWrittenSinceTheDowntimeTheNewestWins) {
     const auto now = Clock::now();
     const fs::path steamapp = fs::path("steamapps/compatdata/8500/pfx/drive_c/users/steamuser/Documents");
     struct Case {
@@ -60,27 +61,44 @@ TEST(FindChatLogs, TheCandidateWithTheNewestLogWins) {
                                 "\"\n\t\t\"label\"\t\t\"\"\n\t}\n}\n");
         }
         const fs::path expected = make_logs(home.path(), c.newest_under, now - 1min);
-        const auto found = find_chat_logs({home.path(), {}, {}, {}});
+        const auto found = find_chat_logs({home.path(), {}, {}, {}}, now);
         ASSERT_TRUE(found.ok()) << found.error();
-        EXPECT_EQ(found->folder, expected);
-        ASSERT_TRUE(found->newest.has_value());
-        EXPECT_LT(std::chrono::abs(*found->newest - (now - 1min)), 2s);
+        ASSERT_EQ(found->size(), 1u);
+        EXPECT_EQ(found->front().folder, expected);
+        ASSERT_TRUE(found->front().newest.has_value());
+        EXPECT_LT(std::chrono::abs(*found->front().newest - (now - 1min)), 2s);
     }
+}
+
+// Two game clients in two prefixes: both folders are read; one not written since is not.
+TEST(FindChatLogs, EveryPrefixWrittenSinceTheDowntimeIsRead) {
+    const auto since = Clock::now() - 2h;
+    ScratchDir home;
+    const fs::path documents = make_logs(home.path(), "Documents", since + 1min);
+    make_logs(home.path(), ".wine/drive_c/users/mark/Documents", since - 1min);
+    make_logs(home.path(), ".wine/drive_c/users/mark/My Documents", std::nullopt);
+    const fs::path lutris = make_logs(home.path(), "Games/eve-online/drive_c/users/mark/Documents", since + 1h);
+    const auto found = find_chat_logs({home.path(), {}, {}, {}}, since);
+    ASSERT_TRUE(found.ok()) << found.error();
+    std::vector<fs::path> folders;
+    for (const auto& f : *found) folders.push_back(f.folder);
+    EXPECT_EQ(folders, (std::vector<fs::path>{documents, lutris}));  // in the order looked at
 }
 
 TEST(FindChatLogs, AnEmptyFolderIsTakenWhenNoneHasLogs) {
     ScratchDir home;
     const fs::path folder = make_logs(home.path(), ".wine/drive_c/users/mark/Documents", std::nullopt);
-    const auto found = find_chat_logs({home.path(), {}, {}, {}});
+    const auto found = find_chat_logs({home.path(), {}, {}, {}}, Clock::now());
     ASSERT_TRUE(found.ok()) << found.error();
-    EXPECT_EQ(found->folder, folder);
-    EXPECT_FALSE(found->newest.has_value());
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(found->front().folder, folder);
+    EXPECT_FALSE(found->front().newest.has_value());
 }
 
 TEST(FindChatLogs, NoneFoundSaysWhereItLookedAndWhatToSwitchOn) {
     ScratchDir home;
     fs::create_directories(home / ".wine/drive_c/users/mark");  // a prefix, but the game never logged
-    const auto found = find_chat_logs({home.path(), {}, {}, {}});
+    const auto found = find_chat_logs({home.path(), {}, {}, {}}, Clock::now());
     ASSERT_FALSE(found.ok());
     EXPECT_NE(found.error().find("Log chat to file"), std::string::npos);
     EXPECT_NE(found.error().find((home / "Documents" / LOGS).string()), std::string::npos);
@@ -88,14 +106,15 @@ TEST(FindChatLogs, NoneFoundSaysWhereItLookedAndWhatToSwitchOn) {
     EXPECT_NE(found.error().find("compatdata/8500"), std::string::npos);
 }
 
-TEST(FindChatLogs, AConfiguredFolderIsUsedAsItIs) {
+TEST(FindChatLogs, AConfiguredFolderIsTheOnlyOneRead) {
     ScratchDir home;
     make_logs(home.path(), "Documents", Clock::now());
     fs::create_directories(home / "mine");
-    const auto used = find_chat_logs({home.path(), {}, {}, (home / "mine").string()});
+    const auto used = find_chat_logs({home.path(), {}, {}, (home / "mine").string()}, Clock::now() - 1h);
     ASSERT_TRUE(used.ok());
-    EXPECT_EQ(used->folder, home / "mine");
-    const auto missing = find_chat_logs({home.path(), {}, {}, (home / "nowhere").string()});
+    ASSERT_EQ(used->size(), 1u);
+    EXPECT_EQ(used->front().folder, home / "mine");
+    const auto missing = find_chat_logs({home.path(), {}, {}, (home / "nowhere").string()}, Clock::now());
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error().find("nowhere"), std::string::npos);
 }
@@ -103,9 +122,10 @@ TEST(FindChatLogs, AConfiguredFolderIsUsedAsItIs) {
 TEST(FindChatLogs, XdgFoldersAreLookedAtFirst) {
     ScratchDir home;
     const fs::path docs = make_logs(home.path(), "Dokumente", Clock::now());
-    const auto found = find_chat_logs({home.path(), {}, home / "Dokumente", {}});
+    const auto found = find_chat_logs({home.path(), {}, home / "Dokumente", {}}, Clock::now() - 1h);
     ASSERT_TRUE(found.ok());
-    EXPECT_EQ(found->folder, docs);
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(found->front().folder, docs);
     const auto places = chat_logs_candidates({home.path(), home / "data", {}, {}});
     EXPECT_NE(std::find(places.begin(), places.end(),
                         home / "data/Steam/steamapps/compatdata/8500/pfx/drive_c/users/<user>/Documents" / LOGS),

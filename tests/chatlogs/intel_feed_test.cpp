@@ -7,7 +7,8 @@
 #include <memory>
 #include <thread>
 
-#include "chatlogs/reader_harness.hpp"
+#include "chatlogs/feed_harness.hpp"
+#include "core/intel/intel_watch.hpp"
 
 namespace vigilor::chatlogs {
 namespace {
@@ -18,55 +19,13 @@ using testing::append;
 using testing::Clock;
 using testing::message;
 using testing::ScratchDir;
-using Steady = std::chrono::steady_clock;
-
-const fs::path LOGS = fs::path("EVE") / "logs" / "Chatlogs";
-
-// An intel log in `folder` (made if missing) holding one message written now.
-fs::path write_log(const fs::path& folder, const std::string& text) {
-    fs::create_directories(folder);
-    const fs::path log = folder / "delve.intel_20261217_110512_2112345678.txt";
-    append(log, testing::header("-1", "delve.intel", "Mark Ashford", Clock::now()) +
-                    message(Clock::now(), "Arden Voss", text));
-    return log;
-}
-
-// Waits (10 s at most) until `done` holds.
-template <class Done>
-bool eventually(Done done) {
-    const auto deadline = Steady::now() + 10s;
-    while (!done() && Steady::now() < deadline) std::this_thread::sleep_for(5ms);
-    return done();
-}
-
-// A feed over a scratch home, and what it handed out.
-class FeedRun {
-public:
-    explicit FeedRun(const ScratchDir& home)
-        : feed([this, held = wake_copies] {
-              (void)held;
-              ++wakes;
-          }, {}, ChatLogsSearch{home.path(), {}, {}, {}}) {}
-
-    // Takes from the feed until a message saying `text` came; whether it did.
-    bool until_text(const std::string& text) {
-        return eventually([&] {
-            for (auto& m : feed.take()) got_.push_back(std::move(m));
-            return has(text);
-        });
-    }
-    bool has(const std::string& text) const {
-        return std::any_of(got_.begin(), got_.end(), [&](const ChatMessage& m) { return m.text == text; });
-    }
-
-    std::atomic<int> wakes{0};  // before the feed: its reader calls wake until it stops
-    // Held by each copy of the wake function: the reader's goes only once its thread was joined.
-    std::shared_ptr<int> wake_copies = std::make_shared<int>();
-    IntelFeed feed;
-
-private:
-    std::vector<ChatMessage> got_;
-};
+using testing::ANY_INTEL;
+using testing::eventually;
+using testing::FeedRun;
+using testing::folders_of;
+using testing::LOGS;
+using testing::Steady;
+using testing::write_log;
 
 TEST(IntelFeed, SwitchedOnItReadsTheFoundFolderAndSwitchedOffItStops) {
     ScratchDir home;
@@ -76,34 +35,33 @@ TEST(IntelFeed, SwitchedOnItReadsTheFoundFolderAndSwitchedOffItStops) {
     const long copies = run.wake_copies.use_count();
     const auto t0 = Steady::now();
 
-    run.feed.follow(true, "", t0);
+    run.follow(true, "", t0);
     EXPECT_GT(run.wake_copies.use_count(), copies);
     EXPECT_TRUE(run.until_text("before the switch"));
     append(log, message(Clock::now(), "Arden Voss", "while on"));
     EXPECT_TRUE(run.until_text("while on"));
     EXPECT_GT(run.wakes.load(), 0);
-    run.feed.follow(true, "", t0 + 16ms);  // the next frame: nothing changed
+    run.follow(true, "", t0 + 16ms);  // the next frame: nothing changed
     const auto on = run.feed.status();
     EXPECT_TRUE(on.on);
-    EXPECT_EQ(on.folder, folder);
+    EXPECT_EQ(folders_of(on), std::vector<fs::path>{folder});
     EXPECT_TRUE(on.problem.empty()) << on.problem;
-    EXPECT_TRUE(on.watching);
-    EXPECT_EQ(on.files_followed, 1u);
     ASSERT_TRUE(on.newest_write.has_value());
     EXPECT_EQ(describe_age(Clock::now() - *on.newest_write), "just now");
 
-    run.feed.follow(false, "", t0 + 1s);
-    EXPECT_EQ(run.wake_copies.use_count(), copies);  // the reader is gone, its thread joined
+    run.feed.follow(false, "", ANY_INTEL, t0 + 1s);
     append(log, message(Clock::now(), "Arden Voss", "while off"));
-    EXPECT_TRUE(run.feed.take().empty());
+    EXPECT_TRUE(run.feed.take().empty());  // at once, whatever the worker is doing
+    EXPECT_FALSE(run.feed.status().on);
+    EXPECT_TRUE(eventually([&] { return run.wake_copies.use_count() == copies; }));  // the readers are gone
+    EXPECT_TRUE(eventually([&] { return run.feed.settled(); }));
     const auto off = run.feed.status();
     EXPECT_FALSE(off.on);
-    EXPECT_FALSE(off.folder.has_value());
+    EXPECT_TRUE(off.folders.empty());
     EXPECT_TRUE(off.problem.empty()) << off.problem;
-    EXPECT_EQ(off.files_followed, 0u);
 }
 
-TEST(IntelFeed, AConfiguredFolderOverridesTheSearchAndAChangedOneIsReadInstead) {
+TEST(IntelFeed, AConfiguredFolderIsTheOnlyOneReadAndAChangedOneIsReadInstead) {
     ScratchDir home;
     const fs::path found = home / "Documents" / LOGS;
     write_log(found, "in the found folder");
@@ -112,19 +70,19 @@ TEST(IntelFeed, AConfiguredFolderOverridesTheSearchAndAChangedOneIsReadInstead) 
     FeedRun run(home);
     const auto t0 = Steady::now();
 
-    run.feed.follow(true, (home / "a").string(), t0);
-    EXPECT_EQ(run.feed.status().folder, home / "a");
+    run.follow(true, (home / "a").string(), t0);
+    EXPECT_EQ(folders_of(run.feed.status()), std::vector<fs::path>{home / "a"});
     EXPECT_TRUE(run.until_text("in a"));
-    run.feed.follow(true, (home / "b").string(), t0 + 1s);
-    EXPECT_EQ(run.feed.status().folder, home / "b");
+    run.follow(true, (home / "b").string(), t0 + 1s);
+    EXPECT_EQ(folders_of(run.feed.status()), std::vector<fs::path>{home / "b"});
     EXPECT_TRUE(run.until_text("in b"));
     append(log_a, message(Clock::now(), "Arden Voss", "late in a"));
     append(log_b, message(Clock::now(), "Arden Voss", "later in b"));
     EXPECT_TRUE(run.until_text("later in b"));
     EXPECT_FALSE(run.has("in the found folder"));
 
-    run.feed.follow(true, "", t0 + 2s);  // the setting emptied: the folder found
-    EXPECT_EQ(run.feed.status().folder, found);
+    run.follow(true, "", t0 + 2s);  // the setting emptied: the folder found
+    EXPECT_EQ(folders_of(run.feed.status()), std::vector<fs::path>{found});
     EXPECT_TRUE(run.until_text("in the found folder"));
     EXPECT_FALSE(run.has("late in a"));
 }
@@ -150,58 +108,99 @@ TEST(IntelFeed, NoFolderSaysWhyAndOneMadeLaterIsFoundAtTheNextLook) {
         FeedRun run(home);
         const auto t0 = Steady::now();
 
-        run.feed.follow(true, configured, t0);
+        run.follow(true, configured, t0);
         const auto none = run.feed.status();
         EXPECT_TRUE(none.on);
-        EXPECT_FALSE(none.folder.has_value());
+        EXPECT_TRUE(none.folders.empty());
         EXPECT_NE(none.problem.find(c.said), std::string::npos) << none.problem;
         EXPECT_NE(none.problem.find(folder.string()), std::string::npos) << none.problem;
 
-        run.feed.follow(true, configured, t0 + IntelFeed::LOOK_AGAIN);
+        run.follow(true, configured, t0 + IntelFeed::LOOK_AGAIN);
         EXPECT_EQ(diagnostics.count(c.said), 1u);
 
         write_log(folder, "made later");
         const auto t1 = t0 + IntelFeed::LOOK_AGAIN;
-        run.feed.follow(true, configured, t1 + IntelFeed::LOOK_AGAIN - 1s);
-        EXPECT_FALSE(run.feed.status().folder.has_value());
-        run.feed.follow(true, configured, t1 + IntelFeed::LOOK_AGAIN);
+        run.follow(true, configured, t1 + IntelFeed::LOOK_AGAIN - 1s);
+        EXPECT_TRUE(run.feed.status().folders.empty());
+        run.follow(true, configured, t1 + IntelFeed::LOOK_AGAIN);
         const auto found = run.feed.status();
-        EXPECT_EQ(found.folder, folder);
+        EXPECT_EQ(folders_of(found), std::vector<fs::path>{folder});
         EXPECT_TRUE(found.problem.empty()) << found.problem;
         EXPECT_TRUE(run.until_text("made later"));
+        EXPECT_EQ(diagnostics.count("reading " + folder.string()), 1u);
     }
 }
 
-TEST(IntelFeed, AFoundFolderGivesWayToAPrefixWithANewerLogButASetOneStays) {
+// Two game clients in two prefixes since the downtime: both are read, their messages merged.
+TEST(IntelFeed, EveryPrefixWrittenSinceTheDowntimeIsReadAtOnce) {
+    ScratchDir home;
+    const fs::path documents = home / "Documents" / LOGS;
+    const fs::path wine = home / ".wine/drive_c/users/mark/Documents" / LOGS;
+    const fs::path old = home / "Games/eve-online/drive_c/users/mark/Documents" / LOGS;
+    const fs::path documents_log = write_log(documents, "in documents");
+    const fs::path wine_log = write_log(wine, "in wine");
+    testing::set_mtime(write_log(old, "in an old prefix"), last_downtime(Clock::now()) - 1h);
+    FeedRun run(home);
+    const auto t0 = Steady::now();
+
+    run.follow(true, "", t0);
+    EXPECT_EQ(folders_of(run.feed.status()), (std::vector<fs::path>{documents, wine}));
+    EXPECT_TRUE(run.until_text("in documents"));
+    EXPECT_TRUE(run.until_text("in wine"));
+    append(documents_log, message(Clock::now(), "Arden Voss", "later in documents"));
+    append(wine_log, message(Clock::now(), "Arden Voss", "later in wine"));
+    EXPECT_TRUE(run.until_text("later in documents"));
+    EXPECT_TRUE(run.until_text("later in wine"));
+    EXPECT_FALSE(run.has("in an old prefix"));
+}
+
+// No prefix written since the downtime: the newest is read until another is written to.
+TEST(IntelFeed, AFoundFolderGivesWayToAPrefixWrittenSinceTheDowntimeButASetOneStays) {
     for (const bool configured : {false, true}) {
         SCOPED_TRACE(configured ? "set" : "found");
         ScratchDir home;
+        const auto downtime = last_downtime(Clock::now());
         const fs::path documents = home / "Documents" / LOGS;
         const fs::path wine = home / ".wine/drive_c/users/mark/Documents" / LOGS;
-        testing::set_mtime(write_log(documents, "in documents"), Clock::now() - 1h);
+        testing::set_mtime(write_log(documents, "in documents"), downtime - 1h);
         const fs::path wine_log = write_log(wine, "in wine, before");
-        testing::set_mtime(wine_log, Clock::now() - 2h);
+        testing::set_mtime(wine_log, downtime - 2h);
         const std::string setting = configured ? documents.string() : "";
         FeedRun run(home);
         const auto t0 = Steady::now();
 
-        run.feed.follow(true, setting, t0);
-        EXPECT_EQ(run.feed.status().folder, documents);
+        run.follow(true, setting, t0);
+        EXPECT_EQ(folders_of(run.feed.status()), std::vector<fs::path>{documents});
         EXPECT_TRUE(run.until_text("in documents"));
         const auto newest = run.feed.status().newest_write;
         ASSERT_TRUE(newest.has_value());
-        EXPECT_EQ(describe_age(Clock::now() - *newest), "1 h ago");
+        EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(*newest), downtime - 1h);
 
         append(wine_log, message(Clock::now(), "Arden Voss", "in wine, now"));  // the game runs there now
-        run.feed.follow(true, setting, t0 + IntelFeed::NEWER_PREFIX - 1s);
-        EXPECT_EQ(run.feed.status().folder, documents);
-        run.feed.follow(true, setting, t0 + IntelFeed::NEWER_PREFIX);
-        run.feed.follow(true, setting, t0 + 10 * IntelFeed::NEWER_PREFIX);
-        EXPECT_EQ(run.feed.status().folder, configured ? documents : wine);
+        run.follow(true, setting, t0 + IntelFeed::NEWER_PREFIX - 1s);
+        EXPECT_EQ(folders_of(run.feed.status()), std::vector<fs::path>{documents});
+        run.follow(true, setting, t0 + IntelFeed::NEWER_PREFIX);
+        run.follow(true, setting, t0 + 10 * IntelFeed::NEWER_PREFIX);
+        EXPECT_EQ(folders_of(run.feed.status()), std::vector<fs::path>{configured ? documents : wine});
         if (!configured) {
             EXPECT_TRUE(run.until_text("in wine, now"));
         }
     }
+}
+
+TEST(IntelFeed, AChangeOfTheIntelChannelsReachesTheReaders) {
+    ScratchDir home;
+    const fs::path folder = home / "Documents" / LOGS;
+    write_log(folder, "in delve.intel");
+    const fs::path fleet = write_log(folder, "in the fleet", "Standing Fleet");
+    FeedRun run(home);
+    const auto t0 = Steady::now();
+    run.follow(true, "", t0);
+    EXPECT_TRUE(run.until_text("in delve.intel"));
+    run.follow(true, "", t0 + 1s, {"Standing Fleet"});
+    EXPECT_TRUE(run.until_text("in the fleet"));
+    append(fleet, message(Clock::now(), "Arden Voss", "more in the fleet"));
+    EXPECT_TRUE(run.until_text("more in the fleet"));
 }
 
 TEST(IntelFeed, AgesAreSaidInOneUnitRoundedDown) {

@@ -50,6 +50,11 @@ private:
     }
 };
 
+// The channels chosen, and the sync log's.
+inline chatlogs::ChannelChoice with_sync(chatlogs::ChannelChoice chosen) {
+    return [chosen = std::move(chosen)](std::string_view channel) { return channel == "~sync" || chosen(channel); };
+}
+
 class ReaderRun {
 public:
     // A sync log of its own sits in the folder, for `sync`; its name sorts last, so that it is
@@ -63,9 +68,11 @@ public:
     // folder), it looks every POLL_INTERVAL: the tests wait for what it finds, not for a second.
     static constexpr std::chrono::milliseconds POLL_INTERVAL{20};
 
+    // The sync log is read whatever channels the options choose.
     void start(chatlogs::ChatLogReaderOptions options = {}) {
         polling_ = options.poll_only;
         options.poll_interval = POLL_INTERVAL;
+        options.channels = with_sync(std::move(options.channels));
         auto r = ChatLogReader::start(dir_.path(), [this] { ++wakes; }, std::move(options));
         ASSERT_TRUE(r.ok()) << r.error();
         reader = std::move(r.value());
@@ -113,6 +120,9 @@ private:
     int syncs_ = 0;
     std::vector<ChatMessage> got_;
 };
+
+// Every channel's logs, for the tests about something else than the choice.
+inline bool any_channel(std::string_view) { return true; }
 
 inline std::vector<std::string> texts(const std::vector<ChatMessage>& messages) {
     std::vector<std::string> out;

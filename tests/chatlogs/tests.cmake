@@ -1,6 +1,6 @@
-# The chat-log folder search and the reader, against real files in temporary folders. The
-# reader hands messages from its thread to the test's, so its tests run under ThreadSanitizer
-# too.
+# The chat-log folder search, the reader, the feed and the intel's sources, against real files
+# in temporary folders. The reader and the feed hand messages between threads, so their tests
+# run under ThreadSanitizer too.
 file(GLOB VIGILOR_CHATLOGS_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
 add_executable(chatlogs_tests ${VIGILOR_CHATLOGS_TESTS})
 target_link_libraries(chatlogs_tests PRIVATE vigilor_chatlogs vigilor_core_records GTest::gtest GTest::gtest_main GTest::gmock)

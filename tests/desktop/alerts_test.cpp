@@ -128,7 +128,7 @@ TEST_F(Alerts, ComeAtOnceWhileTheJobPoolIsBlocked) {
 }
 
 // Counts the service's NotificationClosed signals as they reach this process's session bus
-// connection (the one libnotify shares), on a main context of its own.
+// connection (the one the alerts share), on a main context of its own.
 class ClosedSignals {
 public:
     ClosedSignals() {
@@ -197,8 +197,10 @@ private:
 TEST_F(Alerts, NoSignalsLeftWaitingOnTheDefaultContext) {
     ClosedSignals signals;
     ASSERT_TRUE(signals.subscribed());
-    DesktopAlerts alerts(std::make_shared<CountingSound>());
     const int waves = 20;
+    AlertQueueLimits limits;
+    limits.waiting_max = waves;  // every wave shown, none giving way to the next
+    DesktopAlerts alerts(std::make_shared<CountingSound>(), limits);
     for (int i = 0; i < waves; ++i) alerts.send({"Wave " + std::to_string(i), "Golf Seven"}, false);
     ASSERT_TRUE(received_within("Wave " + std::to_string(waves - 1), 10s));
     run("dunstctl close-all");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the desktop tests under a virtual X server: "clipboard" runs the watcher's tests;
-# "alerts" runs the alert's tests with dunst on a private session bus, then once more with no
-# session bus at all.
+# "alerts" runs the alert's tests with dunst on a private session bus, then against a stand-in
+# service that hangs on another, then once more with no session bus at all.
 # Usage: run.sh DESKTOP_TESTS clipboard|alerts
 set -u
 tests=$(realpath "$1"); mode=$2
@@ -37,5 +37,7 @@ dbus-run-session -- bash -c '
   exit $rc' alerts "$work" "$tests"
 rc=$?
 [ "$rc" = 0 ] || { echo "dunst's log:"; cat "$work/dunst.log"; exit "$rc"; }
+# A service that hangs: the tests' own stand-in owns the name on a bus without dunst.
+VIGILOR_STANDIN_BUS=1 dbus-run-session -- "$tests" --gtest_filter='HungService.*' || exit
 VIGILOR_NO_NOTIFICATIONS=1 DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
   "$tests" --gtest_filter='AlertsWithoutService.*'

@@ -25,6 +25,11 @@ CHANNELS = ["Alliance", "Corp", "Delve.Intel", "Fleet", "Local", "Militia", "Roo
 TOOLBAR_BUTTON = bytes((138, 98, 64))  # the buttons' frame (64, 98, 138) as the root's pixels hold it
 
 
+def read(channels):
+    """The channels whose logs the reader opens: Local and those holding "intel"."""
+    return [c for c in channels if c == "Local" or "intel" in c.lower()]
+
+
 def near_system(map_path):
     """A system 2 jumps from HOME: reports there alert (5 jumps by default)."""
     star = chat_logs.StarMap(map_path)
@@ -180,7 +185,8 @@ def idle(vigilor, work, map_path, seconds):
     logs = os.path.join(work, "idle-logs")
     channels = ["Corp", "Delve.Intel", "Local", "Vale.Intel"]
     fill_folder(logs, 2, channels, 200, 64 * 1024, time.time(), near_system(map_path))
-    print(f"{len(os.listdir(logs))} logs of 64 KiB in the folder, the {2 * len(channels)} newest followed")
+    print(f"{len(os.listdir(logs))} logs of 64 KiB in the folder, the {2 * len(read(channels))} newest of Local and "
+          "the intel channels followed")
     for intel in (True, False):
         proc = program(vigilor, data_dir(os.path.join(work, f"idle-{intel}"), intel, logs))
         try:
@@ -256,7 +262,8 @@ def startup(vigilor, work, map_path, runs):
     files = os.listdir(logs)
     size = sum(os.path.getsize(os.path.join(logs, f)) for f in files) >> 20
     print(f"{len(files)} logs of 10 MiB ({size} MiB, written in {time.time() - t:.0f} s, in the page cache), "
-          f"{5 * len(CHANNELS)} of them followed; each Local log says where its character is at its start")
+          f"{5 * len(read(CHANNELS))} of them followed (Local and the intel channels; the others are never "
+          "opened); each Local log says where its character is at its start")
     root = Root()
     # Where the window appears (the same for every run): from a first run, not counted.
     proc = program(vigilor, data_dir(os.path.join(work, "startup-first"), False, logs))

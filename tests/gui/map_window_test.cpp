@@ -20,7 +20,7 @@ struct MapWindowTest : ::testing::Test {
         here.text = "Channel changed to Local : 1DQ1-A*";
         here.time = GameClock::now();
         here.local = true;
-        board.intel.watch.take({here}, game_map(), {});
+        board.intel.watch.take({here}, game_map(), {}, here.time);
         ui.frame(board);
     }
     std::size_t systems_drawn() const {

@@ -123,13 +123,12 @@ bool handle_paste(ThreatBoard& board, std::string_view text, const LookupService
     board.board = std::move(*recognised);
     board.pilots_changed->store(true);
     board.strip_filter.reset();  // the newcomers of every group are shown
-    const auto moved_to = std::exchange(board.intel.moved_to, std::nullopt);
-    if (moved_to) board.arrivals.previous.reset();  // the Local left behind is not compared with
+    auto new_local = pasted_new_local(board.intel, board.board);
+    if (new_local) board.arrivals.previous.reset();  // the Local left behind is not compared with
     note_paste(board.arrivals, board.board);
-    if (moved_to) {
-        const SolarSystem* system = board.intel.map ? board.intel.map->find(*moved_to) : nullptr;
-        board.pending_alert = alert_for_new_local(board.board, board.configuration.alert_on,
-                                                  system ? system->name : std::to_string(*moved_to), AlertClock::now());
+    if (new_local) {
+        board.pending_alert =
+            alert_for_new_local(board.board, board.configuration.alert_on, std::move(*new_local), AlertClock::now());
     } else {
         board.pending_alert = alert_after_paste(std::move(board.pending_alert), board.arrivals, board.board,
                                                 board.configuration.alert_on, AlertClock::now());
@@ -141,14 +140,22 @@ bool handle_paste(ThreatBoard& board, std::string_view text, const LookupService
     return true;
 }
 
-void dispatch_pilots(ThreatBoard& board, std::vector<PilotHandle> pilots, const LookupServices& services) {
+bool affiliation_settled(const Pilot& pilot, const AffiliationMemory* answers) {
+    if (!affiliation_named(pilot)) return false;
+    if (!answers) return true;
+    const auto answered = answers->get(pilot.eve_id);
+    return answered && answered->corporation_id == pilot.corp_id && answered->alliance_id == pilot.alliance_id;
+}
+
+void dispatch_pilots(ThreatBoard& board, std::vector<PilotHandle> pilots, const LookupServices& services,
+                     ChangedFlag changed) {
     for (const PilotHandle& pilot : pilots) remember_dispatched(board.propagation, pilot);
     DispatchInputs inputs;
     inputs.pilots = std::move(pilots);
     inputs.corporations = board.corporation_cache;
     inputs.alliances = board.alliance_cache;
     inputs.ships = board.ship_cache;
-    inputs.pilots_changed = board.pilots_changed;
+    inputs.pilots_changed = changed ? std::move(changed) : board.pilots_changed;
     inputs.multi_threaded = board.configuration.multi_threaded;
     start_lookups(services, std::move(inputs));
 }

@@ -16,6 +16,7 @@
 #include "core/paste/arrivals.hpp"
 #include "core/records/caches.hpp"
 #include "core/records/configuration.hpp"
+#include "core/lookup/affiliation_memory.hpp"
 #include "core/lookup/dispatch.hpp"
 #include "core/view/cells.hpp"
 #include "core/view/local_strip.hpp"
@@ -109,15 +110,22 @@ Result<ThreatBoard, std::string> open_board(const std::filesystem::path& dir);
 void propagate_standings(ThreatBoard& board);
 
 // For each paste of a frame: recognition, then on acceptance the board is replaced and the
-// lookups start. Returns whether the paste was accepted. The first paste after one of the
-// player's characters moved is a new Local: compared with no earlier one, and its alert is
-// about every threat in it. A text read from the clipboard by
+// lookups start. Returns whether the paste was accepted. A paste holding one of the player's
+// characters that moved since its last paste is a new Local (pasted_new_local): compared with
+// no earlier one, and its alert is about every threat in it. A text read from the clipboard by
 // itself is recognised as PasteSource::Clipboard.
 bool handle_paste(ThreatBoard& board, std::string_view text, const LookupServices& services,
                   PasteSource source = PasteSource::Command);
 
-// Hands `pilots` (in name order) to the lookups, as an accepted paste does with its own.
-void dispatch_pilots(ThreatBoard& board, std::vector<PilotHandle> pilots, const LookupServices& services);
+// An arrival's affiliation is settled for the Local's alert: its names are in and, given ESI's
+// affiliation answers of this run, they are those of the answer (a pilot known from an
+// earlier run may have changed corporation since).
+bool affiliation_settled(const Pilot& pilot, const AffiliationMemory* answers);
+
+// Hands `pilots` (in name order) to the lookups, as an accepted paste does with its own; they
+// set `changed` (by default pilots_changed) as they learn.
+void dispatch_pilots(ThreatBoard& board, std::vector<PilotHandle> pilots, const LookupServices& services,
+                     ChangedFlag changed = nullptr);
 
 // Rebuilds display_list from the board and sorts it; with arrivals_first the arrived pilots
 // come first (prepare_frame calls it in a frame that took a change).

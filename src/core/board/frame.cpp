@@ -31,9 +31,15 @@ bool strip_shown(const ThreatBoard& board) {
 
 }  // namespace
 
+bool frame_settings_differ(const Configuration& a, const Configuration& b) {
+    for (bool Configuration::*setting : FRAME_SETTINGS)
+        if (a.*setting != b.*setting) return true;
+    return false;
+}
+
 bool take_changes(ThreatBoard& board) {
     bool changed = board.pilots_changed->exchange(false);
-    if (board.configuration_seen != board.configuration) {
+    if (!board.configuration_seen || frame_settings_differ(*board.configuration_seen, board.configuration)) {
         board.configuration_seen = board.configuration;
         changed = true;
     }

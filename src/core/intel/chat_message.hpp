@@ -8,7 +8,6 @@ namespace vigilor {
 
 struct ChatMessage {
     std::string channel_name;   // the header's Channel Name ("Local", "delve.intel")
-    std::string channel_id;     // the header's Channel ID ("local" for Local)
     std::string listener;       // the character whose log it is (the header's Listener)
     std::uint64_t character_id = 0;  // from the file name; 0 for very old clients
     std::chrono::system_clock::time_point time;  // UTC, as the game wrote it

@@ -1,6 +1,9 @@
 #include "core/intel/location.hpp"
 
+#include <algorithm>
 #include <array>
+
+#include "core/records/text.hpp"
 
 namespace vigilor {
 namespace {
@@ -9,13 +12,6 @@ namespace {
 constexpr auto SYSTEM_WORDS = std::to_array<std::string_view>({
     "system", "système", "systeme", "sistema", "система", "Система", "システム", "系统", "系統", "시스템",
 });
-
-std::string_view trim(std::string_view text) {
-    const size_t start = text.find_first_not_of(" \t\r\n");
-    if (start == std::string_view::npos) return {};
-    const size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(start, end - start + 1);
-}
 
 }  // namespace
 
@@ -28,16 +24,25 @@ bool is_game_author(std::string_view author) {
     return false;
 }
 
-std::optional<SystemId> location_change(std::string_view author, std::string_view text, const StarMap& map) {
+bool is_wormhole_name(std::string_view name) {
+    if (name == "Thera") return true;
+    return name.size() == 7 && name[0] == 'J' &&
+           std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<LocalSystem> location_change(std::string_view author, std::string_view text, const StarMap& map) {
     if (!is_game_author(author)) return std::nullopt;
     text = trim(text);
     const size_t colon = text.rfind(':');
     if (colon == std::string_view::npos) return std::nullopt;
+    // A channel's message of the day ("Channel MOTD: …") is no move, whatever it ends with.
+    if (text.substr(0, colon).find("MOTD") != std::string_view::npos) return std::nullopt;
     std::string_view name = trim(text.substr(colon + 1));
     if (!name.empty() && name.back() == '*') name.remove_suffix(1);
-    const SolarSystem* found = map.find(name);
-    if (!found) return std::nullopt;
-    return found->id;
+    if (const SolarSystem* found = map.find(name))
+        return LocalSystem{found->id, found->name, !map.has_gates(found->id)};
+    if (is_wormhole_name(name)) return LocalSystem{0, std::string(name), true};
+    return std::nullopt;
 }
 
 }  // namespace vigilor

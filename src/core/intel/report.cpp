@@ -1,227 +1,226 @@
 #include "core/intel/report.hpp"
 
 #include <algorithm>
-#include <array>
+
+#include "core/intel/report_reading.hpp"
+#include "core/intel/report_words.hpp"
 
 namespace vigilor {
 namespace {
 
-// Intel jargon and the short English words around it; folded, sorted.
-constexpr auto STOP_WORDS = std::to_array<std::string_view>({
-    "a", "afk", "all", "an", "and", "anom", "are", "at", "belt", "blue", "blues", "bubble",
-    "bubbled", "bubbles", "but", "by", "camp", "camped", "camping", "clear", "cleared", "clearing",
-    "clr", "cloaked", "cloaky", "cyno", "d-scan", "dead", "docked", "dscan", "for", "friendly",
-    "from", "gang", "gate", "gatecamp", "gates", "has", "heading", "here", "hostile", "hostiles",
-    "in", "inbound", "incoming", "intel", "is", "it", "jump", "jumped", "jumping", "just", "kill",
-    "killed", "left", "local", "moving", "neut", "neutral", "neuts", "no", "now", "nv", "o7", "of",
-    "ok", "on", "or", "out", "ping", "pod", "red", "reds", "roaming", "safe", "same", "scan",
-    "ship", "ships", "spike", "stat", "status", "still", "sun", "tackled", "the", "there", "to",
-    "toward", "towards", "undock", "undocked", "via", "visual", "warp", "warped", "warping",
-    "with", "x",
-});
+using namespace report_reading;
+using namespace report_words;
 
-constexpr auto CLEAR_WORDS = std::to_array<std::string_view>({"clear", "cleared", "clearing", "clr"});
-constexpr auto QUESTION_WORDS = std::to_array<std::string_view>({"stat", "status"});
-
-template <size_t N>
-bool contains(const std::array<std::string_view, N>& words, std::string_view folded) {
-    return std::find(words.begin(), words.end(), folded) != words.end();
+void take(Group& group, std::size_t at, std::size_t n, Role role) {
+    group[at].role = role;
+    group[at].span = n;
+    for (std::size_t k = 1; k < n; ++k) group[at + k].role = Role::Skip;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// "+5", "5", "x5", "5x".
-bool is_count(std::string_view w) {
-    if (!w.empty() && (w.front() == '+' || w.front() == 'x' || w.front() == 'X')) w.remove_prefix(1);
-    if (!w.empty() && (w.back() == 'x' || w.back() == 'X')) w.remove_suffix(1);
-    return !w.empty() && std::all_of(w.begin(), w.end(), is_digit);
+void name_system(Word& w, const SolarSystem& system, bool ship) {
+    w.system = system.id;
+    w.ship = ship;
+    w.tier = ship || is_ordinary_word_system(fold_case(system.name)) ? Tier::Ordinary : Tier::Full;
 }
 
-bool is_link(std::string_view w) {
-    return w.find("://") != std::string_view::npos || fold_case(w.substr(0, 4)) == "www.";
-}
-
-bool fits_name_part(std::string_view w) {
-    return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) {
-        return is_letter(c) || is_digit(c) || c == '-' || c == '\'';
-    });
-}
-
-enum class Role { Other, Stop, Count, System, Ambiguous, Skip };
-
-struct Word {
-    std::string text;  // without trailing '*' (copied links end so), '?' and punctuation
-    std::string folded;
-    Role role = Role::Other;
-    SystemId system = 0;
-    std::vector<SystemId> candidates;
-};
-
-// Groups of words: linked items are pasted with two spaces between them, so a double space
-// (or a tab, or a link) ends a group; single spaces join the words of one group.
-struct Reading {
-    std::vector<std::vector<Word>> groups;
-    bool question = false;
-};
-
-Reading split_message(std::string_view text) {
-    Reading reading;
-    std::vector<Word> group;
-    const auto end_group = [&] {
-        if (!group.empty()) reading.groups.push_back(std::move(group));
-        group.clear();
-    };
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t start = text.find_first_not_of(" \t\r\n", at);
-        if (start == std::string_view::npos) break;
-        const std::string_view gap = text.substr(at, start - at);
-        if (gap.size() >= 2 || gap.find_first_of("\t\r\n") != std::string_view::npos) end_group();
-        size_t stop = text.find_first_of(" \t\r\n", start);
-        if (stop == std::string_view::npos) stop = text.size();
-        std::string_view w = text.substr(start, stop - start);
-        at = stop;
-        if (is_link(w)) {
-            end_group();
-            continue;
-        }
-        while (!w.empty() && std::string_view(",.;:!").find(w.back()) != std::string_view::npos) w.remove_suffix(1);
-        bool asks = false;
-        while (!w.empty() && (w.back() == '?' || w.back() == '*')) {
-            asks = asks || w.back() == '?';
-            w.remove_suffix(1);
-        }
-        reading.question = reading.question || asks;
-        if (w.empty()) {
-            end_group();
-            continue;
-        }
-        Word word;
-        word.text = std::string(w);
-        word.folded = fold_case(w);
-        group.push_back(std::move(word));
-    }
-    end_group();
-    return reading;
-}
-
-// Whole names first, longest first ("Old Man Star" before "Old").
-void mark_full_names(std::vector<Word>& group, const StarMap& map) {
-    for (size_t i = 0; i < group.size(); ++i) {
-        if (group[i].role != Role::Other) continue;
-        for (size_t n = std::min<size_t>(3, group.size() - i); n >= 1; --n) {
-            std::string name = group[i].text;
-            for (size_t k = 1; k < n; ++k) name += " " + group[i + k].text;
-            const SolarSystem* found = map.find(name);
-            if (!found) continue;
-            group[i].role = Role::System;
-            group[i].system = found->id;
-            for (size_t k = 1; k < n; ++k) group[i + k].role = Role::Skip;
+// Names of several words first ("Dead End" before the stop word "dead"), then single words.
+void mark_whole_names(Group& group, const StarMap& map, const ShipTypeNames* ships) {
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        for (std::size_t n = std::min<std::size_t>(3, group.size() - i); n >= 2; --n) {
+            if (std::any_of(group.begin() + i, group.begin() + i + n, [](const Word& w) { return w.role != Role::Other; }))
+                continue;
+            const std::string name = joined(group, i, n);
+            if (const SolarSystem* found = map.find(name)) {
+                take(group, i, n, Role::System);
+                name_system(group[i], *found, false);
+            } else if (ships && ships->contains(name)) {
+                take(group, i, n, Role::Ship);
+            } else {
+                continue;
+            }
             i += n - 1;
             break;
         }
     }
+    for (Word& w : group) {
+        if (w.role != Role::Other) continue;
+        const bool ship = ships && ships->contains(w.text);
+        if (const SolarSystem* found = map.find(w.text)) {
+            w.role = Role::System;
+            name_system(w, *found, ship);
+        } else if (ship) {
+            w.role = Role::Ship;
+        } else if (is_intel_word(w.folded) || is_chat_word(w.folded)) {
+            w.role = Role::Stop;
+        } else if (is_count(w.folded)) {
+            w.role = Role::Count;
+        }
+    }
 }
 
-bool could_abbreviate(const Word& w) {
-    if (!std::all_of(w.text.begin(), w.text.end(), [](char c) { return is_letter(c) || is_digit(c) || c == '-'; }))
-        return false;
-    const bool digit = std::any_of(w.text.begin(), w.text.end(), is_digit);
-    return w.text.size() >= 3 || (w.text.size() == 2 && digit);
-}
-
-bool has_digit_or_dash(const Word& w) {
-    return std::any_of(w.text.begin(), w.text.end(), [](char c) { return is_digit(c) || c == '-'; });
-}
-
-// As typed first; only when that finds nothing, without dashes and with '0' for 'O'.
+// The beginning of a null-sec name: with a digit or a dash as typed, else loosely; letters
+// alone (3 or 4) only as typed and only when one system begins so.
 void mark_abbreviation(Word& w, const StarMap& map) {
-    auto found = map.dash_names_starting(w.text, false);
-    if (found.empty()) found = map.dash_names_starting(w.text, true);
-    if (found.size() == 1) {
+    const std::string& t = w.text;
+    if (!std::all_of(t.begin(), t.end(), [](char c) { return is_alnum(c) || c == '-'; })) return;
+    const bool marked = std::any_of(t.begin(), t.end(), [](char c) { return is_digit(c) || c == '-'; });
+    if (marked && (t.size() >= 3 || (t.size() == 2 && std::any_of(t.begin(), t.end(), is_digit)))) {
+        auto found = map.dash_names_starting(t, false);
+        if (found.empty()) found = map.dash_names_starting(t, true);
+        if (found.empty()) return;
         w.role = Role::System;
+        if (found.size() == 1) {
+            w.tier = Tier::Abbreviation;
+            w.system = found.front();
+        } else {
+            w.tier = Tier::Ambiguous;
+            w.candidates = std::move(found);
+        }
+    } else if (!marked && (t.size() == 3 || t.size() == 4)) {
+        const auto found = map.dash_names_starting(t, false);
+        if (found.size() != 1) return;
+        w.role = Role::System;
+        w.tier = Tier::Letters;
         w.system = found.front();
-    } else if (found.size() > 1) {
-        w.role = Role::Ambiguous;
-        w.candidates = std::move(found);
     }
 }
 
-void collect_pilots(const std::vector<Word>& group, std::vector<std::string>& out) {
-    std::vector<const Word*> run;
-    const auto flush = [&] {
-        if (!run.empty() && run.size() <= 3) {
-            std::string name = run.front()->text;
-            for (size_t k = 1; k < run.size(); ++k) name += " " + run[k]->text;
-            if (name.size() >= 3 && name.size() <= 37 && std::find(out.begin(), out.end(), name) == out.end())
-                out.push_back(std::move(name));
-        }
-        run.clear();
-    };
-    for (const Word& w : group) {
-        if (w.role == Role::Other && fits_name_part(w.text)) {
-            run.push_back(&w);
-        } else {
-            flush();
+void mark_gates(Group& group) {
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        const std::size_t next = i + group[i].span;
+        if (group[i].role == Role::System && next < group.size()) group[i].gate = is_gate_word(group[next].folded);
+    }
+}
+
+// Outranked: back to a ship's name, or to a word that may be part of a pilot's name (a single
+// ordinary word, letters), or to nothing at all (abbreviations with digits: "MO-", "JP4";
+// ordinary names of several words: "Dead End").
+void demote(Group& group, std::size_t at) {
+    Word& w = group[at];
+    if (w.ship) w.role = Role::Ship;
+    else if (w.span == 1 && (w.tier == Tier::Ordinary || w.tier == Tier::Letters)) w.role = Role::Other;
+    else w.role = Role::Mark;
+}
+
+// The rest of the group fits a report: jargon, counts, ships, marks, other systems.
+bool stands_as_report(const Group& group, std::size_t at) {
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        if (i >= at && i < at + group[at].span) continue;
+        const Word& w = group[i];
+        const bool fits = w.role == Role::Count || w.role == Role::Ship || w.role == Role::Mark ||
+                          w.role == Role::System || w.role == Role::Skip ||
+                          (w.role == Role::Stop && is_intel_word(w.folded));
+        if (!fits) return false;
+    }
+    return true;
+}
+
+template <class Visit>
+void each_system(std::vector<Group>& groups, Visit visit) {
+    for (Group& g : groups)
+        for (std::size_t i = 0; i < g.size(); ++i)
+            if (g[i].role == Role::System) visit(g, i);
+}
+
+bool any_tier(std::vector<Group>& groups, Tier tier) {
+    bool found = false;
+    each_system(groups, [&](Group& g, std::size_t i) { found = found || g[i].tier == tier; });
+    return found;
+}
+
+void settle_systems(std::vector<Group>& groups) {
+    // A name written out in full outranks abbreviations in its own group, gates and where the
+    // hostiles go ("1DQ1-A > JP4") aside.
+    for (Group& g : groups) {
+        const bool full = std::any_of(g.begin(), g.end(), [](const Word& w) {
+            return w.role == Role::System && w.tier == Tier::Full && !w.gate;
+        });
+        for (std::size_t i = 0; full && i < g.size(); ++i) {
+            const bool heading = i > 0 && is_direction_word(g[i - 1].folded);
+            if (g[i].role == Role::System && g[i].tier == Tier::Abbreviation && !g[i].gate && !heading) demote(g, i);
         }
     }
-    flush();
+    const bool firm = any_tier(groups, Tier::Full) || any_tier(groups, Tier::Abbreviation);
+    const bool ambiguous = !firm && any_tier(groups, Tier::Ambiguous);
+    bool ordinary = false;
+    if (!firm && !ambiguous) {
+        each_system(groups, [&](Group& g, std::size_t i) {
+            if (g[i].tier == Tier::Ordinary && stands_as_report(g, i)) ordinary = true;
+        });
+    }
+    // Decided for all before any is demoted, so that none depends on the order.
+    std::vector<std::pair<Group*, std::size_t>> outranked;
+    each_system(groups, [&](Group& g, std::size_t i) {
+        const Tier tier = g[i].tier;
+        bool keep = tier == Tier::Full || tier == Tier::Abbreviation || (tier == Tier::Ambiguous && !firm);
+        if (tier == Tier::Ordinary) keep = !firm && !ambiguous && stands_as_report(g, i);
+        if (tier == Tier::Letters) keep = !firm && !ambiguous && !ordinary && stands_as_report(g, i);
+        if (!keep) outranked.emplace_back(&g, i);
+    });
+    for (const auto& [g, i] : outranked) demote(*g, i);
 }
 
 }  // namespace
 
-bool is_intel_stop_word(std::string_view word) { return contains(STOP_WORDS, fold_case(word)); }
-
-IntelReport read_report(std::string_view text, const StarMap& map) {
-    Reading reading = split_message(text);
-    bool clear = false;
-    for (auto& group : reading.groups) {
-        for (Word& w : group) {
-            if (contains(CLEAR_WORDS, w.folded)) clear = true;
-            if (contains(QUESTION_WORDS, w.folded)) reading.question = true;
-            if (contains(STOP_WORDS, w.folded)) w.role = Role::Stop;
-            else if (is_count(w.text)) w.role = Role::Count;
-        }
-        mark_full_names(group, map);
-    }
-    // Abbreviations with a digit or a dash, then those of letters alone if still nothing.
-    for (bool letters_only : {false, true}) {
-        bool named = false;
-        for (const auto& group : reading.groups)
-            for (const Word& w : group) named = named || w.role == Role::System;
-        if (letters_only && named) break;
-        for (auto& group : reading.groups)
-            for (Word& w : group)
-                if (w.role == Role::Other && could_abbreviate(w) && has_digit_or_dash(w) != letters_only)
-                    mark_abbreviation(w, map);
-    }
-
-    IntelReport report;
-    for (const auto& group : reading.groups) {
-        for (size_t i = 0; i < group.size(); ++i) {
-            const Word& w = group[i];
-            if (w.role == Role::Ambiguous && report.ambiguous.empty()) report.ambiguous = w.candidates;
-            if (w.role != Role::System) continue;
-            const bool names_gate = i + 1 < group.size() && (group[i + 1].folded == "gate" || group[i + 1].folded == "gates");
-            if (names_gate && !report.gate) report.gate = w.system;
-            if (!names_gate && !report.system) report.system = w.system;
-        }
-        collect_pilots(group, report.pilot_candidates);
-    }
-    if (!report.system) report.system = report.gate;
-    if (report.system) report.ambiguous.clear();
-
-    if (reading.question) report.kind = ReportKind::Question;
-    else if (!report.system && report.ambiguous.empty()) report.kind = ReportKind::Nothing;
-    else if (clear) report.kind = ReportKind::Clear;
-    else report.kind = ReportKind::Sighting;
-    return report;
+bool is_intel_stop_word(std::string_view word) {
+    const std::string folded = fold_case(word);
+    return is_intel_word(folded) || is_chat_word(folded);
 }
 
 std::vector<IntelReport> read_reports(std::string_view text, const StarMap& map, const ShipTypeNames* ships) {
-    (void)ships;
-    return {read_report(text, map)};
+    std::vector<Group> groups = split_message(text);
+    for (Group& g : groups) {
+        mark_whole_names(g, map, ships);
+        for (Word& w : g)
+            if (w.role == Role::Other) mark_abbreviation(w, map);
+        mark_gates(g);
+    }
+    settle_systems(groups);
+
+    // The parts' first words: systems named, or the gates when nothing else is.
+    bool placed = false;
+    each_system(groups, [&](Group& g, std::size_t i) { placed = placed || !g[i].gate; });
+    const auto anchors = [&](const Word& w) { return w.role == Role::System && (!w.gate || !placed); };
+
+    std::vector<const Word*> heads;
+    std::vector<std::vector<Segment>> parts;
+    std::vector<Segment> before_first;  // groups before the first system
+    for (const Group& g : groups) {
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < g.size(); ++i) {
+            if (!anchors(g[i])) continue;
+            // The group's words up to its next system go with this one.
+            std::size_t end = g.size();
+            for (std::size_t k = i + 1; k < g.size(); ++k)
+                if (anchors(g[k])) {
+                    end = k;
+                    break;
+                }
+            heads.push_back(&g[i]);
+            parts.push_back({{&g, begin, end}});
+            begin = end;
+            i = end - 1;
+        }
+        if (begin == 0 && !g.empty()) (parts.empty() ? before_first : parts.back()).push_back({&g, 0, g.size()});
+    }
+
+    if (parts.empty()) {
+        IntelReport nothing;
+        read_part(before_first, nothing, nullptr);
+        return {std::move(nothing)};
+    }
+    parts.front().insert(parts.front().begin(), before_first.begin(), before_first.end());
+    std::vector<IntelReport> reports;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const Word& head = *heads[p];
+        IntelReport r;
+        if (head.tier == Tier::Ambiguous) r.ambiguous = head.candidates;
+        else r.system = head.system;
+        if (head.gate && head.tier != Tier::Ambiguous) r.gate = head.system;
+        read_part(parts[p], r, &head);
+        add_part(reports, std::move(r));
+    }
+    return reports;
 }
 
 }  // namespace vigilor

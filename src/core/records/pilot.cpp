@@ -16,7 +16,7 @@ Pilot new_pilot(std::string name) {
 PilotHandle make_handle(Pilot pilot) { return make_shared_locked<Pilot>(std::move(pilot)); }
 
 void mark_seen(Pilot& pilot, Timestamp now) {
-    pilot.last_seen_old = pilot.last_seen;
+    if (pilot.last_seen != Timestamp{}) pilot.last_seen_old = pilot.last_seen;  // zero: never seen
     pilot.last_seen = now;
 }
 

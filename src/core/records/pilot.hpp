@@ -84,7 +84,8 @@ using PilotHandle = Shared<Pilot>;
 Pilot new_pilot(std::string name);
 PilotHandle make_handle(Pilot pilot);
 
-// last_seen_old takes last_seen, then last_seen takes `now`. Needs the write lock.
+// last_seen_old takes last_seen (unless it is zero: a pilot never seen, met only in intel),
+// then last_seen takes `now`. Needs the write lock.
 void mark_seen(Pilot& pilot, Timestamp now);
 
 // Average gang size cut toward zero: negative or NaN gives 0, too large gives the largest value.

@@ -2,25 +2,13 @@
 
 #include <algorithm>
 
+#include "core/view/cells.hpp"
+
 namespace vigilor {
 namespace {
 
 bool hostile_level(StandingLevel level) { return level == StandingLevel::Terrible || level == StandingLevel::Bad; }
 bool blue_level(StandingLevel level) { return level == StandingLevel::LightBlue || level == StandingLevel::DarkBlue; }
-
-// One line of the body: the name, the alliance's ticker (else the corporation's), the danger.
-struct Line {
-    std::string name;
-    std::optional<std::string> ticker;
-    std::optional<uint8_t> danger;
-};
-
-std::string line_text(const Line& line) {
-    std::string text = line.name;
-    if (line.ticker) text += " [" + *line.ticker + "]";
-    if (line.danger) text += " " + std::to_string(*line.danger) + "%";
-    return text;
-}
 
 std::string title(std::size_t count, AlertOn alert_on, const std::optional<std::string>& in_system) {
     const char* noun = alert_on == AlertOn::NotBlue ? "non-blue" : "hostile";
@@ -30,20 +18,57 @@ std::string title(std::size_t count, AlertOn alert_on, const std::optional<std::
 
 }  // namespace
 
-bool is_threat(const Pilot& pilot, AlertOn alert_on) {
+bool is_blue(const Pilot& pilot) {
     const StandingsSummary summary = read_standings(pilot);
-    bool hostile = false, blue = false;
-    for (StandingKind kind : ALL_KINDS) {
-        if (!summary[kind]) continue;
-        hostile = hostile || hostile_level(summary[kind]->level);
-        blue = blue || blue_level(summary[kind]->level);
-    }
+    return std::any_of(ALL_KINDS.begin(), ALL_KINDS.end(),
+                       [&](StandingKind kind) { return summary[kind] && blue_level(summary[kind]->level); });
+}
+
+bool is_threat(const Pilot& pilot, AlertOn alert_on) {
     switch (alert_on) {
         case AlertOn::Off: return false;
-        case AlertOn::Hostile: return hostile;
-        case AlertOn::NotBlue: return !blue;
+        case AlertOn::Hostile: {
+            const StandingsSummary summary = read_standings(pilot);
+            return std::any_of(ALL_KINDS.begin(), ALL_KINDS.end(),
+                               [&](StandingKind kind) { return summary[kind] && hostile_level(summary[kind]->level); });
+        }
+        case AlertOn::NotBlue: return !is_blue(pilot);
     }
     return false;
+}
+
+std::vector<AlertLine> alert_lines(const std::vector<PilotHandle>& pilots, const Standings& standings,
+                                   bool show_ignored, const std::function<bool(const Pilot&)>& wanted) {
+    std::vector<AlertLine> lines;
+    for (const PilotHandle& pilot : pilots) {
+        auto p = pilot->write();
+        sync_pilot_standings(standings, *p);
+        if (is_hidden(*p, show_ignored) || !wanted(*p)) continue;
+        const auto& ticker = p->alliance_ticker ? p->alliance_ticker : p->corp_ticker;
+        std::string text = name_with_ticker(p->name, ticker);
+        if (p->danger_ratio) {
+            text += ' ';
+            text += std::to_string(*p->danger_ratio);
+            text += '%';
+        }
+        lines.push_back({std::move(text), p->danger_ratio});
+    }
+    // The most dangerous first (unknown danger last).
+    std::stable_sort(lines.begin(), lines.end(), [](const AlertLine& a, const AlertLine& b) {
+        return a.danger.value_or(0) + (a.danger ? 1 : 0) > b.danger.value_or(0) + (b.danger ? 1 : 0);
+    });
+    return lines;
+}
+
+std::string alert_lines_text(const std::vector<AlertLine>& lines) {
+    std::string text;
+    const std::size_t shown = std::min(lines.size(), ALERT_NAMES);
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) text += '\n';
+        text += lines[i].text;
+    }
+    if (lines.size() > shown) text += "\n+" + std::to_string(lines.size() - shown) + " more";
+    return text;
 }
 
 std::optional<PendingAlert> alert_after_paste(std::optional<PendingAlert> waiting, const PasteMemory& memory,
@@ -77,26 +102,10 @@ bool alert_due(const PendingAlert& alert, AlertClock::time_point now, const Affi
 
 std::optional<AlertMessage> alert_message(const PendingAlert& alert, const Standings& standings, AlertOn alert_on,
                                           bool show_ignored) {
-    std::vector<Line> lines;
-    for (const PilotHandle& pilot : alert.arrived) {
-        auto p = pilot->write();
-        sync_pilot_standings(standings, *p);
-        if (is_hidden(*p, show_ignored) || !is_threat(*p, alert_on)) continue;
-        lines.push_back({p->name, p->alliance_ticker ? p->alliance_ticker : p->corp_ticker, p->danger_ratio});
-    }
+    const auto lines = alert_lines(alert.arrived, standings, show_ignored,
+                                   [alert_on](const Pilot& pilot) { return is_threat(pilot, alert_on); });
     if (lines.empty()) return std::nullopt;
-    // The most dangerous first (unknown danger last), then by name.
-    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-        return a.danger.value_or(0) + (a.danger ? 1 : 0) > b.danger.value_or(0) + (b.danger ? 1 : 0);
-    });
-    AlertMessage message{title(lines.size(), alert_on, alert.in_system), {}};
-    const std::size_t shown = std::min(lines.size(), ALERT_NAMES);
-    for (std::size_t i = 0; i < shown; ++i) {
-        if (i > 0) message.body += '\n';
-        message.body += line_text(lines[i]);
-    }
-    if (lines.size() > shown) message.body += "\n+" + std::to_string(lines.size() - shown) + " more";
-    return message;
+    return AlertMessage{title(lines.size(), alert_on, alert.in_system), alert_lines_text(lines)};
 }
 
 bool affiliation_named(const Pilot& pilot) {
@@ -104,18 +113,10 @@ bool affiliation_named(const Pilot& pilot) {
            (pilot.alliance_id == 0 || pilot.alliance_name.has_value());
 }
 
-bool affiliation_settled(const Pilot& pilot, const AffiliationMemory* answers) {
-    if (!affiliation_named(pilot)) return false;
-    if (!answers) return true;
-    const auto answered = answers->get(pilot.eve_id);
-    return answered && answered->corporation_id == pilot.corp_id && answered->alliance_id == pilot.alliance_id;
-}
-
 std::optional<AlertMessage> take_due_alert(std::optional<PendingAlert>& pending, AlertClock::time_point now,
-                                           const AffiliationMemory* answers, const Standings& standings,
+                                           const AffiliationSettled& settled, const Standings& standings,
                                            const Configuration& configuration) {
     if (!pending) return std::nullopt;
-    const auto settled = [answers](const Pilot& pilot) { return affiliation_settled(pilot, answers); };
     if (!alert_due(*pending, now, settled)) return std::nullopt;
     auto message = alert_message(*pending, standings, configuration.alert_on, configuration.show_ignored);
     pending.reset();

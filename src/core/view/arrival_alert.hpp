@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/lookup/affiliation_memory.hpp"
 #include "core/paste/arrivals.hpp"
 #include "core/records/configuration.hpp"
 #include "core/records/pilot.hpp"
@@ -39,9 +38,29 @@ struct AlertMessage {
     bool operator==(const AlertMessage&) const = default;
 };
 
-// Whether the standings that apply to the pilot (personal, corporation, alliance) make it a
-// threat: a Terrible or Bad one for Hostile; no Good or Excellent one for NotBlue.
+// Whether a standing that applies to the pilot (personal, corporation, alliance) is Good or
+// Excellent.
+bool is_blue(const Pilot& pilot);
+
+// Whether the standings that apply to the pilot make it a threat: a Terrible or Bad one for
+// Hostile; not blue (is_blue) for NotBlue.
 bool is_threat(const Pilot& pilot, AlertOn alert_on);
+
+// One pilot's line in an alert: "Arden Voss [HC] 87%" (the alliance's ticker, else the
+// corporation's; the danger when known).
+struct AlertLine {
+    std::string text;
+    std::optional<uint8_t> danger;
+};
+
+// The lines of the pilots an alert is about: the standings are brought into each pilot first
+// (write lock, one pilot at a time); pilots hidden as ignored and those `wanted` refuses are
+// left out. The most dangerous first, unknown danger last, otherwise in the given order.
+std::vector<AlertLine> alert_lines(const std::vector<PilotHandle>& pilots, const Standings& standings,
+                                   bool show_ignored, const std::function<bool(const Pilot&)>& wanted);
+
+// The lines one under the other, ALERT_NAMES at most, then "+N more".
+std::string alert_lines_text(const std::vector<AlertLine>& lines);
 
 // After an accepted paste (its arrivals noted in `memory`): the alert to wait for, or none when
 // alerts are off or nobody arrived. An alert still waiting from an earlier paste is folded in:
@@ -55,9 +74,11 @@ std::optional<PendingAlert> alert_after_paste(std::optional<PendingAlert> waitin
 std::optional<PendingAlert> alert_for_new_local(const PilotMap& board, AlertOn alert_on, std::string system,
                                                 AlertClock::time_point now);
 
+// Whether an arrival's affiliation is settled for the alert; the caller knows the lookups'
+// answers (see affiliation_named).
+using AffiliationSettled = std::function<bool(const Pilot&)>;
 // Due when every arrival's affiliation is `settled`, or ALERT_WAIT after its start. Each
 // arrival is read once, and `settled` is given a copy (no pilot is locked while it runs).
-using AffiliationSettled = std::function<bool(const Pilot&)>;
 bool alert_due(const PendingAlert& alert, AlertClock::time_point now, const AffiliationSettled& settled);
 
 // The message about the threats among the arrivals, or none when there is none. The
@@ -70,16 +91,11 @@ std::optional<AlertMessage> alert_message(const PendingAlert& alert, const Stand
 // and, when it has an alliance, the alliance's name.
 bool affiliation_named(const Pilot& pilot);
 
-// An arrival's affiliation is settled for the alert: its names are in and, given ESI's
-// affiliation answers of this run, they are those of the answer (a pilot known from an
-// earlier run may have changed corporation since).
-bool affiliation_settled(const Pilot& pilot, const AffiliationMemory* answers);
-
-// Once the waiting alert is due (every arrival settled, or ALERT_WAIT passed): its message,
+// Once the waiting alert is due (every arrival `settled`, or ALERT_WAIT passed): its message,
 // or none when no arrival is a threat by the configuration's `alert_on`; the alert is dropped
 // either way. Before that: none, and the alert keeps waiting.
 std::optional<AlertMessage> take_due_alert(std::optional<PendingAlert>& pending, AlertClock::time_point now,
-                                           const AffiliationMemory* answers, const Standings& standings,
+                                           const AffiliationSettled& settled, const Standings& standings,
                                            const Configuration& configuration);
 
 }  // namespace vigilor

@@ -341,6 +341,16 @@ std::string_view alliance_label(const Pilot& pilot, bool use_ticker_names) {
     return view_of(use_ticker_names ? pilot.alliance_ticker : pilot.alliance_name);
 }
 
+std::string name_with_ticker(std::string_view name, const std::optional<std::string>& ticker) {
+    std::string text(name);
+    if (!ticker || ticker->empty()) return text;
+    text.reserve(text.size() + ticker->size() + 3);
+    text += " [";
+    text += *ticker;
+    text += ']';
+    return text;
+}
+
 std::optional<Mark> faction_mark(const Pilot& pilot, const FactionNames& names) {
     const uint64_t id = pilot.faction_id.value_or(0);
     if (id == 0) return std::nullopt;

@@ -150,6 +150,9 @@ NameCell alliance_cell(const Pilot& pilot, bool use_ticker_names);
 // The labels alone, viewing the pilot's texts (empty when absent).
 std::string_view corp_label(const Pilot& pilot, bool use_ticker_names);
 std::string_view alliance_label(const Pilot& pilot, bool use_ticker_names);
+// A pilot named with a group's ticker, as the intel list and the map write it: "Alpha One [RDA]";
+// the name alone without a ticker (or an empty one).
+std::string name_with_ticker(std::string_view name, const std::optional<std::string>& ticker);
 
 // The Faction cell: the militia's short code in the faction's colour, strong, with the
 // faction's name as tooltip; none for a pilot in no militia or not known yet.

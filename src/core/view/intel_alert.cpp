@@ -3,20 +3,9 @@
 #include <algorithm>
 
 namespace vigilor {
-namespace {
-
-bool blue(const Pilot& pilot) {
-    const StandingsSummary summary = read_standings(pilot);
-    return std::any_of(ALL_KINDS.begin(), ALL_KINDS.end(), [&](StandingKind kind) {
-        return summary[kind] &&
-               (summary[kind]->level == StandingLevel::LightBlue || summary[kind]->level == StandingLevel::DarkBlue);
-    });
-}
-
-}  // namespace
 
 bool intel_alert_wanted(const IntelEntry& entry, int alert_jumps) {
-    return entry.kind == ReportKind::Sighting && !entry.before_start && !entry.by_own_character &&
+    return entry.kind == ReportKind::Sighting && !entry.before_start && !entry.read_late && !entry.by_own_character &&
            entry.distance_when_read && entry.distance_when_read->jumps <= alert_jumps;
 }
 
@@ -31,6 +20,10 @@ bool intel_alert_due(const PendingIntelAlert& alert, AlertClock::time_point now)
            });
 }
 
+bool intel_alert_overdue(const PendingIntelAlert& alert, AlertClock::time_point now) {
+    return now - alert.since > INTEL_ALERT_WAIT + INTEL_ALERT_OVERDUE;
+}
+
 std::string distance_words(const Distance& distance, const StarMap& map) {
     if (distance.jumps == 0) return "in your system";
     const SolarSystem* from = map.find(distance.from);
@@ -42,48 +35,16 @@ std::string distance_words(const Distance& distance, const StarMap& map) {
 
 std::optional<AlertMessage> intel_alert_message(const PendingIntelAlert& alert, const IntelEntry& entry,
                                                 const StarMap& map, const Standings& standings, bool show_ignored) {
-    struct Line {
-        std::string text;
-        int danger;  // -1 when not known
-    };
-    std::vector<Line> lines;
-    bool every_one_blue = !alert.pilots.empty();
-    for (const PilotHandle& handle : alert.pilots) {
-        auto p = handle->write();
-        sync_pilot_standings(standings, *p);
-        every_one_blue = every_one_blue && blue(*p);
-        if (is_hidden(*p, show_ignored)) continue;
-        std::string text = p->name;
-        const auto& ticker = p->alliance_ticker ? p->alliance_ticker : p->corp_ticker;
-        if (ticker) {
-            text += " [";
-            text += *ticker;
-            text += ']';
-        }
-        if (p->danger_ratio) {
-            text += ' ';
-            text += std::to_string(*p->danger_ratio);
-            text += '%';
-        }
-        lines.push_back({std::move(text), p->danger_ratio ? int{*p->danger_ratio} : -1});
-    }
-    if (every_one_blue) return std::nullopt;
-    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.danger > b.danger; });
+    const auto lines =
+        alert_lines(alert.pilots, standings, show_ignored, [](const Pilot& pilot) { return !is_blue(pilot); });
+    if (!alert.pilots.empty() && lines.empty()) return std::nullopt;  // every one blue or ignored
     const SolarSystem* system = map.find(entry.system);
     AlertMessage message;
     message.title = system ? system->name : std::string("?");
     message.title += " · ";
     message.title += distance_words(entry.distance_when_read.value_or(Distance{}), map);
-    const std::size_t shown = std::min(lines.size(), ALERT_NAMES);
-    for (std::size_t i = 0; i < shown; ++i) {
-        message.body += lines[i].text;
-        message.body += '\n';
-    }
-    if (lines.size() > shown) {
-        message.body += '+';
-        message.body += std::to_string(lines.size() - shown);
-        message.body += " more\n";
-    }
+    message.body = alert_lines_text(lines);
+    if (!message.body.empty()) message.body += '\n';
     message.body += entry.reporter;
     message.body += " > ";
     message.body += entry.text;

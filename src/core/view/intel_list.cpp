@@ -82,9 +82,11 @@ std::vector<IntelRow> intel_rows(const IntelWatch& watch, const std::map<std::ui
 std::string places_text(const IntelWatch& watch, const StarMap& map) {
     std::string text;
     for (const CharacterPlace& place : watch.places()) {
+        if (place.logged_off) continue;
         const SolarSystem* system = map.find(place.system);
         if (!text.empty()) text += "   ";
-        text.append(place.name).append(": ").append(system ? system->name : std::string("?"));
+        text.append(place.name).append(": ").append(system ? system->name : place.system_name);
+        if (place.wormhole_space) text.append(", ").append(IN_WORMHOLE_SPACE);
     }
     return text;
 }

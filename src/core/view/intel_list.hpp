@@ -52,7 +52,11 @@ std::vector<IntelRow> intel_rows(const IntelWatch& watch, const std::map<std::ui
 Colour report_colour(ReportKind kind, GameClock::duration age);
 // "45 s", "3 min", "1 h" (cut down to the unit); a time ahead of now reads "0 s".
 std::string report_age_text(GameClock::duration age);
-// "Mark Ashford: 1DQ1-A   Kel Marrow: JP4-AA": where each character is.
+// Said of a character in a system without gates.
+inline constexpr std::string_view IN_WORMHOLE_SPACE = "in wormhole space";
+
+// "Mark Ashford: 1DQ1-A   Kel Marrow: J123456, in wormhole space": where each character
+// logged in is.
 std::string places_text(const IntelWatch& watch, const StarMap& map);
 
 }  // namespace vigilor

@@ -89,7 +89,7 @@ LocalStrip build_local_strip(const std::vector<PilotHandle>& pilots, const Stand
         StripGroup& g = it->second;
         if (key.id == 0) {  // corporation not known yet: no name, no standing, no menu
             g.key = key;
-            g.label = UNKNOWN_GROUP_LABEL;
+            g.label = std::string(UNKNOWN_GROUP_LABEL);  // moved in: GCC 12 misreads a copy (-Wrestrict)
             g.colour = level_info(StandingLevel::None).colour;
         } else if (fresh || (g.label == UNNAMED_GROUP && group_named(*p, alliance))) {
             // Hidden or not, its pilots share the group's names and standing: those of the

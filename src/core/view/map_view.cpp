@@ -67,16 +67,22 @@ Colour system_security_colour(double security) {
 }
 
 const CharacterPlace* MapFollow::followed(const IntelWatch& watch) const {
-    const auto& places = watch.places();
-    if (chosen_)
-        for (const CharacterPlace& place : places)
-            if (place.name == *chosen_) return &place;
-    return places.empty() ? nullptr : &places.front();
+    const CharacterPlace* latest = nullptr;  // of those in a system the map knows, else of all
+    for (const CharacterPlace& place : watch.places()) {
+        if (place.logged_off) continue;
+        if (chosen_ && place.name == *chosen_) return &place;
+        const bool known = place.system != 0;
+        const bool latest_known = latest && latest->system != 0;
+        if (!latest || (known && !latest_known) || (known == latest_known && place.moved_at > latest->moved_at))
+            latest = &place;
+    }
+    return latest;
 }
 
 std::optional<SystemId> MapFollow::centre(const IntelWatch& watch) {
     const CharacterPlace* place = followed(watch);
-    const std::optional<SystemId> here = place ? std::optional(place->system) : std::nullopt;
+    const std::optional<SystemId> here =
+        place && place->system != 0 ? std::optional(place->system) : std::nullopt;
     if (pinned_ && here != pinned_from_) pinned_.reset();  // the character jumped: follow it again
     return pinned_ ? pinned_ : here;
 }
@@ -89,7 +95,7 @@ void MapFollow::follow(std::string character) {
 void MapFollow::pin(SystemId system, const IntelWatch& watch) {
     const CharacterPlace* place = followed(watch);
     pinned_ = system;
-    pinned_from_ = place ? std::optional(place->system) : std::nullopt;
+    pinned_from_ = place && place->system != 0 ? std::optional(place->system) : std::nullopt;
 }
 
 const MapLayout& MapLayoutCache::get(const StarMap& map, SystemId centre, int jumps, float label_key,

@@ -39,15 +39,18 @@ std::unordered_map<SystemId, SystemLight> map_lights(const IntelWatch& watch,
 std::string system_security_text(double security);
 Colour system_security_colour(double security);
 
-// Which character the map follows and where it is centred.
+// Which character the map follows and where it is centred. A logged-off character is never
+// followed.
 class MapFollow {
 public:
-    // The character followed: the one chosen, else the first whose system is known.
+    // The character followed: the one chosen while it is logged in, else the one that moved
+    // (or logged in) last of those in a system the map knows, else of those logged in.
     const CharacterPlace* followed(const IntelWatch& watch) const;
     // The middle of the map: a clicked system until the followed character moves, else its
-    // system; none while no character's system is known.
+    // system; none while no character's system is known (or it is a wormhole system the map
+    // does not know).
     std::optional<SystemId> centre(const IntelWatch& watch);
-    void follow(std::string character);    // the choice when several are placed
+    void follow(std::string character);    // the player's choice; it stays followed
     void pin(SystemId system, const IntelWatch& watch);  // a click on a system
     void unpin() { pinned_.reset(); }      // back to following the character
     bool pinned() const { return pinned_.has_value(); }

@@ -1,5 +1,6 @@
 #include "core/view/toolbar_model.hpp"
 
+#include "core/records/text.hpp"
 #include "core/view/cells.hpp"
 
 namespace vigilor {
@@ -79,9 +80,7 @@ std::vector<std::string> split_channel_names(std::string_view text) {
     std::vector<std::string> names;
     while (true) {
         const std::size_t comma = text.find(',');
-        std::string_view name = text.substr(0, comma);
-        while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+        const std::string_view name = trim(text.substr(0, comma));
         if (!name.empty()) names.emplace_back(name);
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);

@@ -23,6 +23,8 @@ inline constexpr std::string_view MAP_BUTTON = "\U0001F5FA Map";
 // The map window.
 inline constexpr std::string_view MAP_TITLE = "\U0001F5FA Map";
 inline constexpr std::string_view MAP_FOLLOW_BUTTON = "\u2316 Follow ";
+// The map's distance slider: the systems shown are those within so many jumps of the centre.
+inline constexpr std::string_view MAP_JUMPS_FORMAT = "within %d jumps";
 inline constexpr std::string_view MAP_NEEDS_INTEL =
     "The map follows your characters from the game's chat logs: tick \"Read intel channels\" in "
     "\U0001F6E0 Config.";

@@ -7,14 +7,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
+#include "backward_lines.hpp"
+#include "file_time.hpp"
 #include "unique_fd.hpp"
 
 namespace vigilor::chatlogs {
 namespace {
 
-constexpr std::size_t CHUNK = 64 * 1024;
+constexpr std::size_t CHUNK = BackwardLines::CHUNK;
 constexpr std::uint64_t HEADER_LIMIT = 64 * 1024;  // a header not closed by then is not a chat log's
 
 bool is_lf(std::string_view b, std::size_t i) { return b[i] == '\n' && b[i + 1] == '\0'; }
@@ -23,18 +24,27 @@ bool has_mark(std::string_view b) {
     return b.size() >= 2 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xFE;
 }
 
-std::chrono::system_clock::time_point mtime(const struct stat& st) {
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-}
-
 const char* NOT_UTF16 = "not a chat log: it does not start with a UTF-16 byte-order mark";
+const char* NO_HEADER = "not a chat log: no header in its first 64 KiB";
 
 }  // namespace
+
+std::size_t message_bytes(const ChatMessage& m) {
+    return sizeof(ChatMessage) + m.channel_name.size() + m.listener.size() + m.author.size() + m.text.size();
+}
 
 struct FollowedLog::Opened {
     UniqueFd fd;
     std::uint64_t size = 0;
+};
+
+// What the look back from the end found: the recent messages (newest first) and the old one
+// wanted.
+struct FollowedLog::LookBack {
+    std::vector<ChatMessage> recent;
+    std::size_t recent_bytes = 0;
+    std::optional<ChatMessage> chosen;
+    std::optional<std::string> note;
 };
 
 FollowedLog::FollowedLog(std::filesystem::path path, LogFileName name, ReadLimits limits)
@@ -65,7 +75,7 @@ std::optional<std::string> FollowedLog::open(Opened& out) {
     dev_ = st.st_dev;
     ino_ = st.st_ino;
     out.size = static_cast<std::uint64_t>(st.st_size);
-    last_write_ = mtime(st);
+    last_write_ = modified_time(st);
     return std::nullopt;
 }
 
@@ -92,24 +102,26 @@ std::optional<ChatMessage> FollowedLog::message(std::string_view bytes, bool bef
     auto parsed = parse_log_line(utf16le_line_to_utf8(bytes));
     if (!parsed) return std::nullopt;
     const LogHeader& h = header_.header();
-    return ChatMessage{h.channel_name.empty() ? name_.channel : h.channel_name,
-                       h.channel_id,
-                       h.listener,
-                       name_.character_id,
-                       parsed->time,
-                       std::move(parsed->author),
-                       std::move(parsed->text),
-                       before_start,
-                       local_,
-                       name_.session};
+    ChatMessage m;
+    m.channel_name = h.channel_name.empty() ? name_.channel : h.channel_name;
+    m.listener = h.listener;
+    m.character_id = name_.character_id;
+    m.time = parsed->time;
+    m.author = std::move(parsed->author);
+    m.text = std::move(parsed->text);
+    m.before_start = before_start;
+    m.local = local_;
+    m.log_started = name_.session;
+    return m;
 }
 
-void FollowedLog::line(std::string_view bytes, bool before_start, const Emit& emit) {
+// A whole line: a header line until the header is closed, then a message.
+void FollowedLog::line(std::string_view bytes, const Emit& emit) {
     if (!header_.done()) {
         if (header_.feed(utf16le_line_to_utf8(bytes))) local_ = is_local_log(header_.header(), name_.channel);
         return;
     }
-    if (auto m = message(bytes, before_start)) emit(std::move(*m));
+    if (auto m = message(bytes, false)) emit(std::move(*m));
 }
 
 // Splits appended bytes (an even number, at offset_ - pending_) into lines; the last, unended
@@ -132,20 +144,21 @@ void FollowedLog::forward(std::string_view bytes, const Emit& emit) {
             if (piece > room) cutting_ = true;
         }
         if (!ended) break;
-        line(pending_, false, emit);
+        line(pending_, emit);
         pending_.clear();
         cutting_ = false;
         i = j + 2;
     }
 }
 
-std::optional<std::string> FollowedLog::read_more(const Emit& emit) {
+std::optional<std::string> FollowedLog::read_more(const Emit& emit, const Cancelled& cancelled) {
     Opened file;
     if (auto problem = open(file)) return problem;
     if (failed_) return std::nullopt;
     const std::uint64_t top = file.size & ~std::uint64_t{1};  // half a character waits for its other half
     std::string chunk;
     while (offset_ < top) {
+        if (cancelled && cancelled()) break;
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(CHUNK, top - offset_));
         if (auto problem = read_at(file.fd.get(), offset_, want, chunk)) return problem;
         if (chunk.empty()) break;
@@ -158,124 +171,122 @@ std::optional<std::string> FollowedLog::read_more(const Emit& emit) {
         if (!header_.done() && offset_ >= HEADER_LIMIT) {
             failed_ = true;
             pending_.clear();
-            return std::string("not a chat log: no header in its first 64 KiB");
+            return std::string(NO_HEADER);
         }
     }
     return std::nullopt;
 }
 
-std::optional<std::string> FollowedLog::catch_up(std::chrono::system_clock::time_point started,
-                                                 std::chrono::system_clock::time_point cutoff, const KeepOld& keep,
-                                                 const Emit& emit) {
+std::optional<std::string> FollowedLog::catch_up(const CatchUp& look, const Emit& emit) {
     Opened file;
     if (auto problem = open(file)) return problem;
     const std::uint64_t top = file.size & ~std::uint64_t{1};
     if (top < 2) return std::nullopt;  // nothing yet: read from the start as it grows
 
-    // The header, from the start: a few KiB hold it, a longer look only for an odd file.
-    std::string head;
     std::uint64_t header_end = 0;
+    HeaderRead header = HeaderRead::Failed;
+    if (auto problem = header_from_start(file.fd.get(), top, header_end, header)) return problem;
+    if (header == HeaderRead::Growing) return read_more(emit, look.cancelled);
+
+    LookBack found;
+    if (auto problem = look_back(file.fd.get(), header_end, top, look, found)) return problem;
+    if (found.chosen) emit(std::move(*found.chosen));
+    for (auto it = found.recent.rbegin(); it != found.recent.rend(); ++it) emit(std::move(*it));
+    return found.note;
+}
+
+// The header, from the start: a few KiB hold it, a longer look only for an odd file. Growing:
+// the header is still being written (read whole as it comes); Failed: the problem returned.
+std::optional<std::string> FollowedLog::header_from_start(int fd, std::uint64_t top, std::uint64_t& header_end,
+                                                          HeaderRead& state) {
+    std::string head;
     for (std::uint64_t want = 4096;; want *= 4) {
         header_ = HeaderParser{};
-        if (auto problem = read_at(file.fd.get(), 0, static_cast<std::size_t>(std::min({top, want, HEADER_LIMIT})), head))
+        if (auto problem = read_at(fd, 0, static_cast<std::size_t>(std::min({top, want, HEADER_LIMIT})), head))
             return problem;
         if (!has_mark(head)) {
             failed_ = true;
             return std::string(NOT_UTF16);
         }
+        const Emit none;
         for (std::size_t i = 0, j = 0; j + 1 < head.size() && !header_.done(); j += 2) {
             if (!is_lf(head, j)) continue;
-            line(std::string_view(head).substr(i, j - i), true, emit);
+            line(std::string_view(head).substr(i, j - i), none);
             i = j + 2;
             header_end = i;
         }
         if (header_.done() || want >= HEADER_LIMIT || want >= top) break;
     }
-    if (!header_.done()) {
-        header_ = HeaderParser{};
-        if (top >= HEADER_LIMIT) {
-            failed_ = true;
-            return std::string("not a chat log: no header in its first 64 KiB");
-        }
-        return read_more(emit);  // the header is still being written: read it all as it comes
+    if (header_.done()) {
+        state = HeaderRead::Done;
+        return std::nullopt;
     }
+    header_ = HeaderParser{};
+    if (top >= HEADER_LIMIT) {
+        failed_ = true;
+        return std::string(NO_HEADER);
+    }
+    state = HeaderRead::Growing;
+    return std::nullopt;
+}
 
-    // From the end backwards, chunk by chunk, until a message older than the cutoff (and,
-    // in a Local log, the newest old message `keep` wants).
-    std::vector<ChatMessage> recent;
-    std::optional<ChatMessage> chosen;
-    std::optional<std::string> note;
-    bool stop = false;
-    auto take = [&](std::string_view bytes) {
-        auto m = message(bytes, true);
-        if (!m) return;
-        // Lines stamped in the start's own second or later came after it (the thread started late).
-        m->before_start = m->time < std::chrono::floor<std::chrono::seconds>(started);
-        if (m->time >= cutoff) {
-            if (recent.size() < 100000) recent.push_back(std::move(*m));
-            return;
-        }
-        if (!local_ || !keep) stop = true;
-        else if (keep(*m)) chosen = std::move(*m), stop = true;
-    };
-    std::uint64_t pos = top;
-    std::string carry, chunk, tail;
-    bool tail_found = false;
-    while (!stop && pos > header_end) {
-        const std::uint64_t from = pos - header_end > CHUNK ? ((pos - CHUNK) & ~std::uint64_t{1}) : header_end;
-        if (auto problem = read_at(file.fd.get(), from, static_cast<std::size_t>(pos - from), chunk)) return problem;
-        if (chunk.size() != pos - from) break;  // cut short under us: what was read stands
-        pos = from;
-        std::string data = std::move(chunk) + carry;
-        std::size_t end = data.size();
-        if (!tail_found) {
-            // The bytes after the last line end: a line still being written.
-            std::size_t e = end;
-            while (e >= 2 && !is_lf(data, e - 2)) e -= 2;
-            if (e < 2) {
-                carry = std::move(data);
-                if (carry.size() > limits_.max_line_bytes + CHUNK) break;  // one endless line
-                continue;
-            }
-            tail = data.substr(e);
-            end = e;
-            tail_found = true;
-        }
-        // data[0, end) ends with a line end; take the lines from the last one back.
-        std::size_t line_end = end;
-        while (!stop) {
-            std::size_t k = line_end - 2;  // that line's own line feed
-            bool found = false;
-            while (k >= 2) {
-                k -= 2;
-                if (is_lf(data, k)) {
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) break;
-            take(std::string_view(data).substr(k + 2, line_end - 2 - (k + 2)));
-            line_end = k + 2;
-        }
-        carry = data.substr(0, line_end);
-        if (!stop && pos == header_end && line_end >= 2) take(std::string_view(carry).substr(0, line_end - 2));
-        if (carry.size() > limits_.max_line_bytes + CHUNK) break;  // a line longer than any the game writes
-        if (!stop && local_ && top - pos > limits_.local_search_bytes) {
-            note = "Local log: no wanted line found in its last " +
-                   std::to_string(limits_.local_search_bytes >> 20) + " MiB; searched no further";
+// From the end backwards until a message older than the cutoff (and, in a Local log, the
+// newest old message `keep` wants); later reads go on from the end.
+std::optional<std::string> FollowedLog::look_back(int fd, std::uint64_t header_end, std::uint64_t top,
+                                                  const CatchUp& look, LookBack& out) {
+    BackwardLines lines([this, fd](std::uint64_t at, std::size_t size, std::string& into) {
+        return read_at(fd, at, size, into);
+    }, header_end, top, limits_.max_line_bytes, look.cancelled);
+    while (auto bytes = lines.next()) {
+        if (!consider(*bytes, look, out)) break;
+        if (local_ && top - lines.position() > limits_.local_search_bytes) {
+            out.note = "Local log: no wanted line found in its last " +
+                       std::to_string(limits_.local_search_bytes >> 20) + " MiB; searched no further";
             break;
         }
     }
-    // A last line with no end in sight is dropped up to its end.
-    const bool endless = !tail_found && pos != header_end;
-    if (!tail_found) tail = endless ? std::string() : std::move(carry);
+    if (lines.problem()) return lines.problem();
+    resume_after(top, lines.tail());
+    return std::nullopt;
+}
+
+// One line read back: false once the look back has what it wants.
+bool FollowedLog::consider(std::string_view line, const CatchUp& look, LookBack& out) {
+    auto m = message(line, true);
+    if (!m) return true;
+    // Lines stamped in the start's own second or later came after it (the thread started late).
+    m->before_start = m->time < std::chrono::floor<std::chrono::seconds>(look.started);
+    const bool searching = local_ && look.keep;
+    if (m->time >= look.cutoff) {
+        const std::size_t size = message_bytes(*m);
+        if (out.recent_bytes + size <= limits_.catch_up_bytes) {
+            out.recent_bytes += size;
+            out.recent.push_back(std::move(*m));
+            return true;
+        }
+        // Full: the older ones are left out, counted. A Local log still wants its newest
+        // location line, which may be this one.
+        if (searching && look.keep(*m)) {
+            out.chosen = std::move(*m);
+            return false;
+        }
+        ++dropped_;
+        return true;
+    }
+    if (!searching) return false;
+    if (!look.keep(*m)) return true;
+    out.chosen = std::move(*m);
+    return false;
+}
+
+// Later reads start at `top`; the line being written there (`tail`) waits for its end, cut at
+// the limit. None: its start is unknown (a line longer than any the game writes, or the look
+// was cut short), so it is dropped up to its end.
+void FollowedLog::resume_after(std::uint64_t top, std::optional<std::string> tail) {
     offset_ = top;
-    cutting_ = endless || tail.size() > limits_.max_line_bytes;
-    if (cutting_) tail.resize(limits_.max_line_bytes);
-    pending_ = std::move(tail);
-    if (chosen) emit(std::move(*chosen));
-    for (auto it = recent.rbegin(); it != recent.rend(); ++it) emit(std::move(*it));
-    return note;
+    cutting_ = !tail || tail->size() > limits_.max_line_bytes;
+    pending_ = tail ? std::move(*tail) : std::string();
+    if (pending_.size() > limits_.max_line_bytes) pending_.resize(limits_.max_line_bytes);
 }
 
 }  // namespace vigilor::chatlogs

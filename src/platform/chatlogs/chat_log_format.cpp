@@ -1,6 +1,6 @@
 #include "chat_log_format.hpp"
 
-#include <cctype>
+#include "core/records/text.hpp"
 
 namespace vigilor::chatlogs {
 namespace {
@@ -23,14 +23,9 @@ std::optional<Clock::time_point> make_time(std::uint64_t y, std::uint64_t mo, st
     using namespace std::chrono;
     const year_month_day date{year{static_cast<int>(y)}, month{static_cast<unsigned>(mo)},
                               day{static_cast<unsigned>(d)}};
-    if (!date.ok() || h > 23 || mi > 59 || s > 60) return std::nullopt;
+    // The clock counts nanoseconds: years far from ours do not fit it (nor were logs written then).
+    if (!date.ok() || y < 1970 || y > 2200 || h > 23 || mi > 59 || s > 60) return std::nullopt;
     return sys_days{date} + hours{h} + minutes{mi} + seconds{s};
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
 }
 
 void put_utf8(std::string& out, char32_t c) {
@@ -161,12 +156,15 @@ bool HeaderParser::feed(std::string_view line) {
     if (key == "Channel ID") header_.channel_id = std::string(value);
     else if (key == "Channel Name") header_.channel_name = std::string(value);
     else if (key == "Listener") header_.listener = std::string(value);
-    else if (key == "Session started") header_.session_started = parse_log_time(value);
     return false;
 }
 
+bool is_local_channel_name(std::string_view file_channel) {
+    return file_channel == "Local" || file_channel == "Lokal";
+}
+
 bool is_local_log(const LogHeader& header, std::string_view file_channel) {
-    return header.channel_id == "local" || file_channel == "Local";
+    return header.channel_id == "local" || is_local_channel_name(file_channel);
 }
 
 }  // namespace vigilor::chatlogs

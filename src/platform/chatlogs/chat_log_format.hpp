@@ -24,7 +24,6 @@ struct LogHeader {
     std::string channel_id;    // "local" for Local; a number or an old tuple text otherwise
     std::string channel_name;
     std::string listener;      // the character whose log it is
-    std::optional<Clock::time_point> session_started;
 };
 
 // `[ YYYY.MM.DD HH:MM:SS ] Author > text`
@@ -57,7 +56,12 @@ private:
 // "YYYY.MM.DD HH:MM:SS" as UTC.
 std::optional<Clock::time_point> parse_log_time(std::string_view text);
 
-// Whether a log is a Local log: by its header's channel id, or the file's channel name.
+// Whether a file name's channel is Local: "Local", or its name in a client language known to
+// differ ("Lokal", German). Logs are chosen by their file names before any is opened.
+bool is_local_channel_name(std::string_view file_channel);
+
+// Whether a log (chosen by its file name) is a Local log: by its header's channel id, or the
+// file's channel name.
 bool is_local_log(const LogHeader& header, std::string_view file_channel);
 
 }  // namespace vigilor::chatlogs

@@ -3,19 +3,21 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <map>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "core/records/diagnostics.hpp"
 #include "core/records/locked.hpp"
+#include "file_time.hpp"
+#include "message_inbox.hpp"
 #include "unique_fd.hpp"
 
 namespace vigilor::chatlogs {
@@ -24,67 +26,51 @@ namespace {
 
 constexpr std::size_t BATCH = 512;  // messages handed to the inbox at once
 
-// A log is followed per channel and character.
-using Key = std::pair<std::string, std::uint64_t>;
-
-// Whether the log named `a` was started after the one named `b` (same channel and character).
-bool started_after(const LogFileName& a, const std::string& a_file, const LogFileName& b, const std::string& b_file) {
-    if (a.session != b.session) return a.session > b.session;
-    return a_file > b_file;
-}
-
-std::optional<Clock::time_point> last_write(const fs::path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-}
-
-std::vector<std::string> folder_names(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        names.push_back(it->path().filename().string());
-    return names;
-}
-
 constexpr uint32_t WATCHED = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
                              IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 
 }  // namespace
 
 struct ChatLogReader::State {
+    explicit State(std::size_t max_queued_bytes) : inbox(max_queued_bytes) {}
+
     fs::path folder;
     std::function<void()> wake;
     ChatLogReaderOptions options;
-    UniqueFd stop{eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+    // Written by the owner: the stop (stopping set first) or new channels.
+    UniqueFd signal{eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+    std::atomic<bool> stopping{false};
+    Locked<std::optional<ChannelChoice>> new_channels;
     UniqueFd inotify;
     bool watching = false;
-    Locked<std::deque<ChatMessage>> inbox;
+    MessageInbox inbox;
     Locked<ChatLogStatus> status;
     std::thread thread;
 
     // The reader thread's own.
     Clock::time_point started = Clock::now();
-    std::map<Key, FollowedLog> follows;
+    std::map<LogKey, FollowedLog> follows;
     std::vector<ChatMessage> batch;
-    std::uint64_t dropped = 0;
-    std::uint64_t bytes_read_before = 0;  // by logs no longer followed
+    std::uint64_t dropped = 0;             // by the inbox and by logs no longer followed
+    std::uint64_t bytes_read_before = 0;   // by logs no longer followed
     std::string last_problem;
     bool folder_reported = false;
 
+    bool cancelled() const { return stopping.load(std::memory_order_relaxed); }
     void run();
     void start_with_folder();
     void rescan();
+    void apply_channels();
     void touch(const std::string& name);
     // Follows a log from now on, first reading back what was written since `since`.
-    void follow(const Key& key, const fs::path& path, const LogFileName& name, Clock::time_point since);
-    void forget(std::map<Key, FollowedLog>::iterator it);
+    void follow(const LogKey& key, const fs::path& path, const LogFileName& name, Clock::time_point since);
+    void forget(std::map<LogKey, FollowedLog>::iterator it);
     void read(FollowedLog& log, std::optional<Clock::time_point> since = std::nullopt);
     bool drain_events(std::vector<std::string>& names);
     void report(const std::string& line);
     void emit(ChatMessage&& m);
     void flush();
+    std::uint64_t dropped_in_all() const;
     void publish();
 };
 
@@ -92,8 +78,9 @@ Result<std::unique_ptr<ChatLogReader>, std::string> ChatLogReader::start(fs::pat
                                                                          ChatLogReaderOptions options) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return Err{"the chat-log folder " + folder.string() + " is not a folder"};
-    auto state = std::make_unique<State>();
-    if (!state->stop.ok()) return Err{std::string("no eventfd for the chat-log reader")};
+    auto state = std::make_unique<State>(options.max_queued_bytes);
+    if (!state->signal.ok()) return Err{std::string("no eventfd for the chat-log reader")};
+    if (!options.channels) options.channels = local_and_intel_channels({});
     state->folder = std::move(folder);
     state->wake = std::move(wake);
     state->options = std::move(options);
@@ -119,34 +106,43 @@ Result<std::unique_ptr<ChatLogReader>, std::string> ChatLogReader::start(fs::pat
 ChatLogReader::ChatLogReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 ChatLogReader::~ChatLogReader() {
+    state_->stopping.store(true);
     const uint64_t one = 1;
-    [[maybe_unused]] const auto n = ::write(state_->stop.get(), &one, sizeof one);
+    [[maybe_unused]] const auto n = ::write(state_->signal.get(), &one, sizeof one);
     state_->thread.join();
 }
 
-std::vector<ChatMessage> ChatLogReader::take() {
-    auto inbox = state_->inbox.write();
-    std::vector<ChatMessage> out(std::make_move_iterator(inbox->begin()), std::make_move_iterator(inbox->end()));
-    inbox->clear();
-    return out;
-}
+std::vector<ChatMessage> ChatLogReader::take() { return state_->inbox.take(); }
 
 ChatLogStatus ChatLogReader::status() const { return state_->status.snapshot(); }
 
-// Sleeps on the inotify descriptor and the stop signal; with no watch, wakes once a second
+void ChatLogReader::choose_channels(ChannelChoice channels) {
+    if (!channels) return;
+    *state_->new_channels.write() = std::move(channels);
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(state_->signal.get(), &one, sizeof one);
+}
+
+// Sleeps on the inotify descriptor and the signal; with no watch, wakes once a second
 // (options.poll_interval).
 void ChatLogReader::State::run() {
     if (!last_problem.empty()) diagnostic("chat logs: " + last_problem);
     start_with_folder();
     const int poll_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
         options.poll_interval.count(), 1, std::numeric_limits<int>::max()));
-    while (true) {
+    while (!cancelled()) {
         publish();  // before the messages, so that whoever takes them sees the status they made
         flush();
-        pollfd fds[2] = {{stop.get(), POLLIN, 0}, {inotify.get(), POLLIN, 0}};
+        pollfd fds[2] = {{signal.get(), POLLIN, 0}, {inotify.get(), POLLIN, 0}};
         const int n = ::poll(fds, watching ? 2 : 1, watching ? -1 : poll_ms);
         if (n < 0 && errno == EINTR) continue;
-        if (fds[0].revents != 0) return;
+        if (cancelled()) return;
+        if (fds[0].revents != 0) {
+            uint64_t count = 0;
+            [[maybe_unused]] const auto r = ::read(signal.get(), &count, sizeof count);
+            apply_channels();
+            continue;
+        }
         if (!watching) {
             rescan();
             continue;
@@ -187,22 +183,12 @@ bool ChatLogReader::State::drain_events(std::vector<std::string>& names) {
     return complete;
 }
 
-// The newest recent log of each channel and character, read back from its end.
+// The newest recent log of each chosen channel and character, read back from its end.
 void ChatLogReader::State::start_with_folder() {
-    const auto oldest = started - options.follow_within;
-    std::map<Key, std::pair<LogFileName, std::string>> newest;
-    for (auto& file : folder_names(folder)) {
-        auto name = parse_log_file_name(file);
-        if (!name) continue;
-        const auto written = last_write(folder / file);
-        if (!written || *written < oldest) continue;
-        Key key{name->channel, name->character_id};
-        auto it = newest.find(key);
-        if (it == newest.end()) newest.emplace(std::move(key), std::make_pair(std::move(*name), std::move(file)));
-        else if (started_after(*name, file, it->second.first, it->second.second))
-            it->second = {std::move(*name), std::move(file)};
+    for (const auto& log : chosen_logs(folder, options.channels, started - options.follow_within, true)) {
+        if (cancelled()) return;
+        follow(log_key(log.name), folder / log.file, log.name, started - options.recent);
     }
-    for (auto& [key, found] : newest) follow(key, folder / found.second, found.first, started - options.recent);
 }
 
 void ChatLogReader::State::rescan() {
@@ -216,26 +202,37 @@ void ChatLogReader::State::rescan() {
     if (!watching && !options.poll_only && inotify.ok() &&
         inotify_add_watch(inotify.get(), folder.c_str(), WATCHED) >= 0)
         watching = true;  // the folder is back (or watchable now): events from here on
-    const auto oldest = Clock::now() - options.follow_within;
-    for (const auto& file : folder_names(folder)) {
-        if (!parse_log_file_name(file)) continue;
-        const auto written = last_write(folder / file);
-        if (written && *written >= oldest) touch(file);
+    for (const auto& log : chosen_logs(folder, options.channels, Clock::now() - options.follow_within, false)) {
+        if (cancelled()) return;
+        touch(log.file);
     }
     for (auto it = follows.begin(); it != follows.end();) {
         auto next = std::next(it);
-        if (!last_write(it->second.path())) forget(it);
+        if (!entry_modified_time(it->second.path())) forget(it);
         it = next;
     }
+}
+
+// New channels chosen: the logs of those no longer chosen are left, the others looked for.
+void ChatLogReader::State::apply_channels() {
+    auto chosen = std::exchange(*new_channels.write(), std::nullopt);
+    if (!chosen) return;
+    options.channels = std::move(*chosen);
+    for (auto it = follows.begin(); it != follows.end();) {
+        auto next = std::next(it);
+        if (!options.channels(it->first.first)) forget(it);
+        it = next;
+    }
+    rescan();
 }
 
 // Something happened to `name` in the folder.
 void ChatLogReader::State::touch(const std::string& name) {
     auto parsed = parse_log_file_name(name);
-    if (!parsed) return;
+    if (!parsed || !options.channels(parsed->channel)) return;
     const fs::path path = folder / name;
-    const bool exists = last_write(path).has_value();
-    Key key{parsed->channel, parsed->character_id};
+    const bool exists = entry_modified_time(path).has_value();
+    const LogKey key = log_key(*parsed);
     auto it = follows.find(key);
     if (it != follows.end() && it->second.path().filename() == name) {
         if (exists) read(it->second);
@@ -247,19 +244,20 @@ void ChatLogReader::State::touch(const std::string& name) {
         const std::string current = it->second.path().filename().string();
         if (!started_after(*parsed, name, it->second.name(), current)) return;  // an older log written to
         read(it->second);  // its last lines, then the new one takes over
-        forget(it);
     }
     follow(key, path, *parsed, Clock::now() - options.recent);
 }
 
-void ChatLogReader::State::follow(const Key& key, const fs::path& path, const LogFileName& name,
+void ChatLogReader::State::follow(const LogKey& key, const fs::path& path, const LogFileName& name,
                                   Clock::time_point since) {
-    auto [it, added] = follows.insert_or_assign(key, FollowedLog(path, name, options.limits));
+    if (auto known = follows.find(key); known != follows.end()) forget(known);
+    auto it = follows.emplace(key, FollowedLog(path, name, options.limits)).first;
     read(it->second, since);
 }
 
-void ChatLogReader::State::forget(std::map<Key, FollowedLog>::iterator it) {
+void ChatLogReader::State::forget(std::map<LogKey, FollowedLog>::iterator it) {
     bytes_read_before += it->second.bytes_read();
+    dropped += it->second.dropped();
     follows.erase(it);
 }
 
@@ -267,7 +265,9 @@ void ChatLogReader::State::forget(std::map<Key, FollowedLog>::iterator it) {
 // its header; one moved into the folder may hold years); later reads take what was appended.
 void ChatLogReader::State::read(FollowedLog& log, std::optional<Clock::time_point> since) {
     const Emit to_inbox = [this](ChatMessage&& m) { emit(std::move(m)); };
-    auto problem = since ? log.catch_up(started, *since, options.keep_old_local, to_inbox) : log.read_more(to_inbox);
+    const Cancelled stop = [this] { return cancelled(); };
+    auto problem = since ? log.catch_up(CatchUp{started, *since, options.keep_old_local, stop}, to_inbox)
+                         : log.read_more(to_inbox, stop);
     if (problem && !log.reported) {
         log.reported = true;
         report(log.path().filename().string() + ": " + *problem);
@@ -286,17 +286,15 @@ void ChatLogReader::State::emit(ChatMessage&& m) {
 
 void ChatLogReader::State::flush() {
     if (batch.empty()) return;
-    {
-        auto queue = inbox.write();
-        for (auto& m : batch) queue->push_back(std::move(m));
-        while (queue->size() > options.max_queued) {
-            queue->pop_front();
-            ++dropped;
-        }
-    }
-    batch.clear();
-    status.write()->dropped = dropped;
+    dropped += inbox.put(batch);
+    status.write()->dropped = dropped_in_all();
     if (wake) wake();
+}
+
+std::uint64_t ChatLogReader::State::dropped_in_all() const {
+    std::uint64_t n = dropped;
+    for (const auto& [key, log] : follows) n += log.dropped();
+    return n;
 }
 
 void ChatLogReader::State::publish() {
@@ -305,7 +303,7 @@ void ChatLogReader::State::publish() {
     s.files_followed = follows.size();
     s.last_problem = last_problem;
     s.watching = watching;
-    s.dropped = dropped;
+    s.dropped = dropped_in_all();
     s.bytes_read = bytes_read_before;
     for (const auto& [key, log] : follows) {
         s.bytes_read += log.bytes_read();

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <set>
 
+#include "file_time.hpp"
+
 namespace vigilor::chatlogs {
 namespace fs = std::filesystem;
 namespace {
@@ -118,30 +120,32 @@ std::optional<std::chrono::system_clock::time_point> newest_log_time(const fs::p
         if (it->path().extension() != ".txt") continue;
         struct stat st {};
         if (::stat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        const auto t = std::chrono::system_clock::time_point(
-            std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+        const auto t = modified_time(st);
         if (!newest || t > *newest) newest = t;
     }
     return newest;
 }
 
-Result<ChatLogsFound, std::string> find_chat_logs(const ChatLogsSearch& search) {
+Result<std::vector<ChatLogsFound>, std::string> find_chat_logs(const ChatLogsSearch& search,
+                                                               std::chrono::system_clock::time_point since) {
     if (!search.configured.empty()) {
         const fs::path folder(search.configured);
         if (!is_dir(folder)) return Err{"the chat-log folder set in the configuration, " + folder.string() +
                                          ", does not exist or is not a folder"};
-        return ChatLogsFound{folder, newest_log_time(folder)};
+        return std::vector<ChatLogsFound>{{folder, newest_log_time(folder)}};
     }
     const auto places = chat_logs_candidates(search);
+    std::vector<ChatLogsFound> written_since;
     std::optional<ChatLogsFound> best;
     for (const auto& place : places) {
         if (!is_dir(place)) continue;
         ChatLogsFound found{place, newest_log_time(place)};
+        if (found.newest && *found.newest >= since) written_since.push_back(found);
         // A folder with logs beats an empty one; of two with logs, the newer wins.
         if (!best || (found.newest && (!best->newest || *found.newest > *best->newest))) best = std::move(found);
     }
-    if (best) return *best;
+    if (!written_since.empty()) return written_since;
+    if (best) return std::vector<ChatLogsFound>{std::move(*best)};
     return Err{"no chat-log folder found. The game writes its chat logs only while its setting \"Log chat to "
                "file\" is on; after turning it on, change system or log in again. "
                "Places looked at:" + joined(places)};

@@ -1,6 +1,7 @@
 #pragma once
 // Where the game writes its chat logs on this machine. The game runs under Wine or Proton, so
-// the folder sits in one of several prefixes; the one whose newest log is newest wins.
+// the folders sit in one or several prefixes (two game clients may run from two): each
+// prefix written to since the last downtime is read.
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -27,9 +28,13 @@ struct ChatLogsFound {
     std::optional<std::chrono::system_clock::time_point> newest;
 };
 
-// The folder to read, or why there is none: the places looked at, and the game's "Log chat to
-// file" setting that must be on.
-Result<ChatLogsFound, std::string> find_chat_logs(const ChatLogsSearch& search);
+// The folders to read, or why there is none (the places looked at, and the game's "Log chat to
+// file" setting that must be on). The folder set in the configuration alone when there is one;
+// else every candidate holding a log written at `since` or later (the last downtime: a client
+// has run from that prefix since), in the candidates' order; when none does, the one with the
+// newest log, or an empty one (the game writes there once its logging is on).
+Result<std::vector<ChatLogsFound>, std::string> find_chat_logs(const ChatLogsSearch& search,
+                                                               std::chrono::system_clock::time_point since);
 
 // Every place looked at, in order, whether it exists or not (for the message and the tests).
 std::vector<std::filesystem::path> chat_logs_candidates(const ChatLogsSearch& search);

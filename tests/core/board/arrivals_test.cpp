@@ -1,10 +1,12 @@
-// Arrivals and departures between pastes, and the arrivals-first order of the rows.
+// Arrivals and departures between pastes, a paste of a Local one of the player's characters
+// entered, and the arrivals-first order of the rows.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../intel/chat_fixture.hpp"
 #include "core/board/board.hpp"
 #include "core/view/cells.hpp"
 #include "core/view/toolbar_model.hpp"
@@ -12,6 +14,8 @@
 
 namespace vigilor {
 namespace {
+
+using namespace std::chrono_literals;
 
 using testing::HeldJobs;
 
@@ -99,6 +103,64 @@ TEST(Arrivals, DeparturesListNamesInTheirDangerColour) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], (ToolbarLabel{"\tAlpha\t", colours::light_grey}));
     EXPECT_EQ(lines[1], (ToolbarLabel{"\tBravo\t", colours::red}));
+}
+
+// A pasted Local holds the player's own character: the paste is a new Local (compared with
+// nothing, its alert about everyone in it) only when a character of the player's in it moved
+// since its last paste. Another character's jump changes nothing for it.
+TEST(Arrivals, APasteIsANewLocalOnlyWhenItsOwnCharacterMoved) {
+    Fixture f;
+    f.board.intel.map = std::shared_ptr<const StarMap>(&game_map(), [](const StarMap*) {});
+    const auto take = [&](const ChatMessage& line) { take_intel(f.board, {line}, f.lookup, CHAT_T0 + 1h); };
+    take(local_line("Mark Ashford", 1, "1DQ1-A", 0s, true));
+    take(local_line("Kel Marrow", 2, "Jita", 0s, true));
+    const std::string local = "Mark Ashford\nArden Voss\nTess Ora";
+    ASSERT_TRUE(f.paste(local));
+    ASSERT_TRUE(f.paste(local + "\nNew One"));
+    EXPECT_EQ(f.arrived(), Names{"New One"});
+    f.board.pending_alert.reset();
+
+    // The alt jumps: the main's unchanged Local is compared as before; nobody came.
+    take(local_line("Kel Marrow", 2, at_jumps("Jita", 1), 10s));
+    ASSERT_TRUE(f.paste(local + "\nNew One"));
+    EXPECT_TRUE(f.board.arrivals.compared);
+    EXPECT_EQ(f.arrived(), Names{});
+    EXPECT_FALSE(f.board.pending_alert);
+
+    // The main jumps: its Local is a new Local, titled with its system.
+    const std::string next = at_jumps("1DQ1-A", 1);
+    take(local_line("Mark Ashford", 1, next, 20s));
+    ASSERT_TRUE(f.paste("Mark Ashford\nBravo\nCharlie"));
+    EXPECT_FALSE(f.board.arrivals.compared);
+    ASSERT_TRUE(f.board.pending_alert);
+    EXPECT_EQ(f.board.pending_alert->in_system, next);
+    EXPECT_EQ(f.board.pending_alert->arrived.size(), 3u);
+    ASSERT_TRUE(f.paste("Mark Ashford\nBravo"));  // the paste after it compares again
+    EXPECT_TRUE(f.board.arrivals.compared);
+
+    // None of the player's characters in it: arrivals as ever, whoever moved.
+    take(local_line("Mark Ashford", 1, "1DQ1-A", 30s));
+    f.board.pending_alert.reset();
+    ASSERT_TRUE(f.paste("Bravo\nDelta"));
+    EXPECT_TRUE(f.board.arrivals.compared);
+    EXPECT_EQ(f.arrived(), Names{"Delta"});
+    EXPECT_FALSE(f.board.pending_alert->in_system);
+    // Several: new when one of them moved since its own last paste, titled with its system.
+    take(local_line("Kel Marrow", 2, "1DQ1-A", 40s));
+    ASSERT_TRUE(f.paste("Mark Ashford\nKel Marrow\nBravo"));
+    EXPECT_FALSE(f.board.arrivals.compared);
+    EXPECT_EQ(f.board.pending_alert->in_system, "1DQ1-A");
+    ASSERT_TRUE(f.paste("Mark Ashford\nKel Marrow\nBravo"));
+    EXPECT_TRUE(f.board.arrivals.compared);
+
+    // Into wormhole space: the next paste is a new Local there too.
+    for (const char* wormhole : {"J123456", "Thera"}) {
+        take(local_line("Mark Ashford", 1, wormhole, 50s));
+        ASSERT_TRUE(f.paste("Mark Ashford\nBravo"));
+        EXPECT_FALSE(f.board.arrivals.compared) << wormhole;
+        ASSERT_TRUE(f.board.pending_alert) << wormhole;
+        EXPECT_EQ(f.board.pending_alert->in_system, wormhole);
+    }
 }
 
 std::vector<std::string> rows(const ThreatBoard& board) {

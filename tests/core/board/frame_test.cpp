@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "core/scratch_dir.hpp"
+#include "core/store/configuration_file.hpp"
 
 namespace vigilor {
 namespace {
@@ -102,6 +108,68 @@ TEST(Frame, AnIdleFrameWorksNothingOut) {
     for (int i = 0; i < 3; ++i) prepare_frame(f.board, f.services);
     EXPECT_EQ(f.board.generation, generation);
     f.board.configuration.use_ticker_names = !f.board.configuration.use_ticker_names;  // the popup
+    prepare_frame(f.board, f.services);
+    EXPECT_EQ(f.board.generation, generation + 1);
+}
+
+// The settings file's keys, each changed alone from the defaults: only those the frame's values
+// read work them out again (and re-sort the table); the others (the map's slider above all,
+// dragged over many frames) leave the frame's values and their generation as they were.
+TEST(Frame, OnlyTheSettingsTheValuesReadWorkThemOutAgain) {
+    const std::set<std::string> frame_keys = {"arrivals_first", "show_ignored", "show_local_strip",
+                                              "use_ticker_names", "column_state"};
+    const std::string defaults = configuration_text(default_configuration());
+    std::istringstream lines(defaults);
+    std::size_t keys = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t colon = line.find("\": ");
+        if (colon == std::string::npos) continue;
+        const std::string key = line.substr(line.find('"') + 1, colon - line.find('"') - 1);
+        std::string value = line.substr(colon + 3);
+        if (!value.empty() && value.back() == ',') value.pop_back();
+        SCOPED_TRACE(key);
+        // Another value of the key's kind.
+        std::vector<std::string> others;
+        if (value == "true") others = {"false"};
+        else if (value == "false") others = {"true"};
+        else if (value == "null") others = {"[1, 2]"};
+        else if (value == "[]") others = {"[\"x.intel\"]"};
+        else if (value.front() == '"') others = {"\"x\"", "\"off\""};
+        else others = {std::to_string(std::stoul(value) + 1)};
+        std::optional<Configuration> changed;
+        for (const std::string& other : others) {
+            changed = parse_configuration(testing::replaced(defaults, line, line.substr(0, colon + 3) + other +
+                                                                      (line.back() == ',' ? "," : "")));
+            if (changed) break;
+        }
+        ASSERT_TRUE(changed.has_value());
+        ASSERT_NE(*changed, default_configuration());
+        ++keys;
+
+        Frames f;
+        const uint64_t generation = f.board.generation;
+        f.pilot("Cara")->write()->danger_ratio = 99;  // written without the flag: seen at the next change
+        f.board.configuration = *changed;
+        prepare_frame(f.board, f.services);
+        const bool reads = frame_keys.count(key) > 0;
+        EXPECT_EQ(f.board.generation, generation + (reads ? 1 : 0));
+        EXPECT_EQ(frame_settings_differ(*changed, default_configuration()), reads);
+        if (!reads) EXPECT_EQ(names(f.board.display_list), (std::vector<std::string>{"Anna", "Bert", "Cara", "Dirk"}));
+    }
+    EXPECT_GE(keys, 32u);  // every key of the file was tried
+}
+
+// Dragging the map's slider changes a setting in every frame; the table stays as it is.
+TEST(Frame, TheMapSliderLeavesTheTableAlone) {
+    Frames f;
+    const uint64_t generation = f.board.generation;
+    for (uint16_t jumps = 1; jumps <= MAP_JUMPS_MAX; ++jumps) {
+        f.board.configuration.map_jumps = jumps;
+        f.board.configuration.intel_alert_jumps = jumps;
+        prepare_frame(f.board, f.services);
+    }
+    EXPECT_EQ(f.board.generation, generation);
+    f.board.configuration.show_ignored = true;  // a setting the table reads, after them
     prepare_frame(f.board, f.services);
     EXPECT_EQ(f.board.generation, generation + 1);
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "map_fixture.hpp"
+#include "chat_fixture.hpp"
 
 namespace vigilor {
 namespace {
@@ -19,6 +19,8 @@ TEST(Location, FollowsTheGamesOwnLineInAnyLanguage) {
         // Anything else moves nobody.
         {"EVE System", "Channel changed to Local : Nowhere*", nullptr},
         {"EVE System", "Channel MOTD: welcome to Jita", nullptr},
+        {"EVE System", "Channel MOTD: Jita", nullptr},
+        {"EVE System", "Channel MOTD: J123456", nullptr},
         {"EVE System", "Channel changed to Local : ", nullptr},
         {"EVE System", "Jita", nullptr},
         {"Arden Voss", "Channel changed to Local : Jita*", nullptr},
@@ -31,10 +33,30 @@ TEST(Location, FollowsTheGamesOwnLineInAnyLanguage) {
     for (const auto& c : cases) {
         const auto found = location_change(c.author, c.text, game_map());
         if (c.system) {
-            EXPECT_EQ(found, id_of(c.system)) << c.author << " > " << c.text;
+            EXPECT_EQ(found, (LocalSystem{id_of(c.system), c.system, false})) << c.author << " > " << c.text;
         } else {
             EXPECT_EQ(found, std::nullopt) << c.author << " > " << c.text;
         }
+    }
+}
+
+// A J-name and Thera are wormhole space whether the map knows them or not, a system the map
+// knows without gates too; other unknown names are nothing.
+TEST(Location, AWormholeSystemIsWormholeSpace) {
+    const SystemId gateless = gateless_system();
+    const SolarSystem* thera = game_map().find("Thera");
+    const struct { std::string name; std::optional<LocalSystem> place; } cases[] = {
+        {"J123456", LocalSystem{0, "J123456", true}},
+        {"Thera", LocalSystem{thera ? thera->id : 0, "Thera", true}},
+        {name_of(gateless), LocalSystem{gateless, name_of(gateless), true}},
+        {"J12345", std::nullopt},
+        {"J1234567", std::nullopt},
+        {"J12345X", std::nullopt},
+        {"Jx23456", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto found = location_change("EVE System", "Channel changed to Local : " + c.name + "*", game_map());
+        EXPECT_EQ(found, c.place) << c.name;
     }
 }
 

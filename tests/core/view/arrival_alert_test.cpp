@@ -150,25 +150,26 @@ TEST(ArrivalAlert, TakenWhenEveryArrivalIsSettledByThisRunsAnswers) {
     const auto t0 = f.board.pending_alert->since;
 
     AffiliationMemory answers;
+    const auto settled = [&answers](const Pilot& pilot) { return affiliation_settled(pilot, &answers); };
     EXPECT_TRUE(affiliation_settled(alpha, nullptr));    // no lookups to wait for
     EXPECT_FALSE(affiliation_settled(alpha, &answers));  // ESI has not answered yet
     answers.remember(id, Affiliation{7, 0, 0});
     EXPECT_FALSE(affiliation_settled(alpha, &answers));  // moved: the new names are to come
-    EXPECT_FALSE(take_due_alert(f.board.pending_alert, t0 + 1s, &answers, f.board.standings, f.board.configuration));
+    EXPECT_FALSE(take_due_alert(f.board.pending_alert, t0 + 1s, settled, f.board.standings, f.board.configuration));
     ASSERT_TRUE(f.board.pending_alert);
 
     answers.remember(id, Affiliation{1, 0, 0});
     const auto message =
-        take_due_alert(f.board.pending_alert, t0 + 1s, &answers, f.board.standings, f.board.configuration);
+        take_due_alert(f.board.pending_alert, t0 + 1s, settled, f.board.standings, f.board.configuration);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->title, "1 hostile arrived");
     EXPECT_FALSE(f.board.pending_alert);
-    EXPECT_FALSE(take_due_alert(f.board.pending_alert, t0 + 1s, &answers, f.board.standings, f.board.configuration));
+    EXPECT_FALSE(take_due_alert(f.board.pending_alert, t0 + 1s, settled, f.board.standings, f.board.configuration));
 
     // Due without a threat: dropped, and nothing to say.
     ASSERT_TRUE(f.paste("Zulu Zero\nAlpha One\nBravo Two"));
     ASSERT_TRUE(f.board.pending_alert);
-    EXPECT_FALSE(take_due_alert(f.board.pending_alert, f.board.pending_alert->since + ALERT_WAIT, &answers,
+    EXPECT_FALSE(take_due_alert(f.board.pending_alert, f.board.pending_alert->since + ALERT_WAIT, settled,
                                 f.board.standings, f.board.configuration));
     EXPECT_FALSE(f.board.pending_alert);
 }

@@ -252,6 +252,21 @@ TEST(Links, CellsAndLinks) {
     EXPECT_EQ(site.back(), '/');
 }
 
+TEST(Cells, NameWithTicker) {
+    const struct {
+        std::string_view name;
+        std::optional<std::string> ticker;
+        std::string text;
+    } cases[] = {
+        {"Alpha One", std::string("RDA"), "Alpha One [RDA]"},
+        {"Alpha One", std::nullopt, "Alpha One"},
+        {"Alpha One", std::string(), "Alpha One"},  // no empty brackets
+        {"Kel Marrow", std::string("-A-"), "Kel Marrow [-A-]"},
+        {"", std::string("RDA"), " [RDA]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(name_with_ticker(c.name, c.ticker), c.text) << c.text;
+}
+
 TEST(Links, RecentShips) {
     Pilot p;
     p.recent_ships = {{587, "Rifter"}, {24690, "Hurricane"}};

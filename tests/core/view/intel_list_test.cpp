@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../intel/map_fixture.hpp"
+#include "../intel/chat_fixture.hpp"
 
 namespace vigilor {
 namespace {
@@ -27,28 +27,12 @@ TEST(IntelList, ASightingFadesFromRedToGreyAndAClearIsGreen) {
 }
 
 TEST(IntelList, RowsNewestFirstWithTheirDistanceAndFarOnesDimmed) {
-    const GameClock::time_point t0 = GameClock::time_point{} + 24h * 20000;
-    auto message = [&](bool local, std::string text, GameClock::duration at) {
-        ChatMessage m;
-        m.channel_name = local ? "Local" : "delve.intel";
-        m.listener = "Mark Ashford";
-        m.character_id = 1;
-        m.author = local ? "EVE System" : "Scout";
-        m.text = std::move(text);
-        m.time = t0 + at;
-        m.local = local;
-        return m;
-    };
-    auto at_jumps = [](int jumps) {
-        for (const SystemJumps& s : game_map().jumps_from(id_of("1DQ1-A"), jumps))
-            if (s.jumps == jumps) return game_map().find(s.system)->name;
-        return std::string("?");
-    };
+    const GameClock::time_point t0 = CHAT_T0;
+    const auto far = [](int jumps) { return at_jumps("1DQ1-A", jumps); };
     IntelWatch watch;
-    watch.take({message(true, "Channel changed to Local : 1DQ1-A*", 0s),
-                message(false, at_jumps(11) + " +2", 10s), message(false, at_jumps(10) + " +1", 20s),
-                message(false, "1DQ1-A clr", 30s)},
-               game_map(), {});
+    watch.take({local_line("Mark Ashford", 1, "1DQ1-A", 0s), intel_line("Scout", far(11) + " +2", 10s),
+                intel_line("Scout", far(10) + " +1", 20s), intel_line("Scout", "1DQ1-A clr", 30s)},
+               game_map(), {}, t0 + 90s);
     const auto rows = intel_rows(watch, {}, game_map(), t0 + 90s, 5, 10);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].system, "1DQ1-A");
@@ -58,9 +42,20 @@ TEST(IntelList, RowsNewestFirstWithTheirDistanceAndFarOnesDimmed) {
     EXPECT_FALSE(rows[1].dimmed);  // twice the alert distance
     EXPECT_EQ(rows[2].jumps, "11 j");
     EXPECT_TRUE(rows[2].dimmed);
-    EXPECT_EQ(rows[2].text, at_jumps(11) + " +2");
+    EXPECT_EQ(rows[2].text, far(11) + " +2");
     EXPECT_EQ(intel_rows(watch, {}, game_map(), t0 + 90s, 5, 2).size(), 2u);
     EXPECT_EQ(places_text(watch, game_map()), "Mark Ashford: 1DQ1-A");
+}
+
+// Where each character logged in is: a wormhole system in those words, the logged off not at all.
+TEST(IntelList, PlacesSayWormholeSpaceAndLeaveTheLoggedOffOut) {
+    IntelWatch watch;
+    ChatMessage old = local_line("Tess Ora", 3, "Jita", 9h);
+    old.log_started = old.time;
+    watch.take({local_line("Mark Ashford", 1, "J123456", 11h + 10min), local_line("Kel Marrow", 2, "Jita", 11h + 10min),
+                old},
+               game_map(), {}, CHAT_T0 + 12h);
+    EXPECT_EQ(places_text(watch, game_map()), "Mark Ashford: J123456, in wormhole space   Kel Marrow: Jita");
 }
 
 }  // namespace

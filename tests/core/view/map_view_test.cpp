@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../intel/map_fixture.hpp"
+#include "../intel/chat_fixture.hpp"
 #include "core/view/intel_list.hpp"
 
 namespace vigilor {
@@ -12,32 +12,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const GameClock::time_point T0 = GameClock::time_point{} + 24h * 20000;
+const GameClock::time_point T0 = CHAT_T0;
 
-ChatMessage said(std::string text, GameClock::duration at, std::string listener = "Mark Ashford") {
-    ChatMessage m;
-    m.channel_name = "delve.intel";
-    m.listener = std::move(listener);
-    m.author = "Scout";
-    m.text = std::move(text);
-    m.time = T0 + at;
-    return m;
-}
+ChatMessage said(std::string text, GameClock::duration at) { return intel_line("Scout", std::move(text), at); }
 
-ChatMessage jumped(std::string listener, std::uint64_t id, std::string system, GameClock::duration at) {
-    ChatMessage m = said("Channel changed to Local : " + system + "*", at, std::move(listener));
-    m.channel_name = "Local";
-    m.author = "EVE System";
-    m.character_id = id;
-    m.local = true;
-    return m;
+// Taken as read at T0 + `now`.
+void take(IntelWatch& watch, const std::vector<ChatMessage>& messages, GameClock::duration now = 2min) {
+    watch.take(messages, game_map(), {}, T0 + now);
 }
 
 TEST(MapView, TheNewestReportOfASystemLightsIt) {
     IntelWatch watch;
-    watch.take({said("1DQ1-A +1", 0s), said("JP4-AA +2", 0s), said("JP4-AA clr", 60s), said("8QT-H4 clr", 0s),
-                said("D-W7F0 +1", 0s), said("D-W7F0 clr", 30s), said("D-W7F0 +4", 90s)},
-               game_map(), {});
+    take(watch, {said("1DQ1-A +1", 0s), said("JP4-AA +2", 0s), said("JP4-AA clr", 60s), said("8QT-H4 clr", 0s),
+                 said("D-W7F0 +1", 0s), said("D-W7F0 clr", 30s), said("D-W7F0 +4", 90s)});
     const std::map<std::uint64_t, std::vector<PilotHandle>> pilots;
     const struct { const char* system; GameClock::duration at; std::optional<Colour> fill; } cases[] = {
         {"1DQ1-A", 0s, report_colour(ReportKind::Sighting, 0s)},
@@ -61,9 +48,8 @@ TEST(MapView, TheNewestReportOfASystemLightsIt) {
 
 TEST(MapView, CountsThePilotsReportedSinceTheLastClear) {
     IntelWatch watch;
-    watch.take({said("D-W7F0 Arden Voss", 0s), said("D-W7F0 clr", 20s), said("D-W7F0 Kel Marrow Tess Ora", 40s),
-                said("D-W7F0 Kel Marrow", 60s)},
-               game_map(), {});
+    take(watch, {said("D-W7F0 Arden Voss", 0s), said("D-W7F0 clr", 20s), said("D-W7F0 Kel Marrow Tess Ora", 40s),
+                 said("D-W7F0 Kel Marrow", 60s)});
     auto pilot = [](const char* name) { return make_handle(new_pilot(name)); };
     const PilotHandle arden = pilot("Arden Voss"), kel = pilot("Kel Marrow"), tess = pilot("Tess Ora");
     std::map<std::uint64_t, std::vector<PilotHandle>> pilots;
@@ -91,20 +77,51 @@ TEST(MapView, FollowsTheChosenCharacterAndAClickUntilItJumps) {
     IntelWatch watch;
     MapFollow follow;
     EXPECT_EQ(follow.centre(watch), std::nullopt);
-    watch.take({jumped("Mark Ashford", 1, "1DQ1-A", 0s), jumped("Kel Marrow", 2, "Jita", 0s)}, game_map(), {});
-    EXPECT_EQ(follow.centre(watch), id_of("1DQ1-A"));  // the first placed
+    take(watch, {local_line("Mark Ashford", 1, "1DQ1-A", 0s), local_line("Kel Marrow", 2, "Jita", 0s)});
+    EXPECT_EQ(follow.centre(watch), id_of("1DQ1-A"));  // the first of those that moved last
     follow.follow("Kel Marrow");
     EXPECT_EQ(follow.centre(watch), id_of("Jita"));
     follow.pin(id_of("Perimeter"), watch);
     EXPECT_EQ(follow.centre(watch), id_of("Perimeter"));
-    watch.take({jumped("Mark Ashford", 1, "JP4-AA", 10s)}, game_map(), {});  // another character moved
+    take(watch, {local_line("Mark Ashford", 1, "JP4-AA", 10s)});  // another character moved
     EXPECT_EQ(follow.centre(watch), id_of("Perimeter"));
-    watch.take({jumped("Kel Marrow", 2, "Perimeter", 20s)}, game_map(), {});  // the followed one jumped
+    take(watch, {local_line("Kel Marrow", 2, "Perimeter", 20s)});  // the followed one jumped
     EXPECT_EQ(follow.centre(watch), id_of("Perimeter"));
     EXPECT_FALSE(follow.pinned());
     follow.pin(id_of("Jita"), watch);
     follow.unpin();
     EXPECT_EQ(follow.centre(watch), id_of("Perimeter"));
+}
+
+// Unless the player chose one, the map follows the character that moved last, of those
+// logged in; one in a wormhole system the map does not know only when no other is placed.
+TEST(MapView, FollowsWhoMovedLastAndNeverOneLoggedOff) {
+    const auto downtime = T0 + 11h;
+    IntelWatch watch;
+    MapFollow follow;
+    ChatMessage mark = local_line("Mark Ashford", 1, "1DQ1-A", 9h);
+    mark.log_started = mark.time;
+    ChatMessage kel = local_line("Kel Marrow", 2, "Jita", 8h);
+    kel.log_started = kel.time;
+    take(watch, {mark, kel}, 10h);
+    EXPECT_EQ(follow.followed(watch)->name, "Mark Ashford");
+    take(watch, {local_line("Kel Marrow", 2, "Perimeter", 10h)}, 10h);
+    EXPECT_EQ(follow.followed(watch)->name, "Kel Marrow");
+    take(watch, {local_line("Mark Ashford", 1, "J123456", 10h + 1min)}, 10h + 1min);
+    EXPECT_EQ(follow.followed(watch)->name, "Kel Marrow");  // in known space
+    follow.follow("Mark Ashford");
+    EXPECT_EQ(follow.followed(watch)->name, "Mark Ashford");  // the player's choice stays
+    EXPECT_EQ(follow.centre(watch), std::nullopt);
+
+    // The downtime logs both off: nobody is followed. Kel logs in after it and is.
+    watch.pass_time(downtime, game_map());
+    EXPECT_EQ(follow.followed(watch), nullptr);
+    EXPECT_EQ(follow.centre(watch), std::nullopt);
+    ChatMessage back = local_line("Kel Marrow", 2, "Jita", 11h + 15min);
+    back.log_started = back.time;
+    take(watch, {back}, 11h + 15min);
+    EXPECT_EQ(follow.followed(watch)->name, "Kel Marrow");
+    EXPECT_EQ(follow.centre(watch), id_of("Jita"));
 }
 
 TEST(MapView, TheLayoutIsWorkedOutOnlyWhenTheCentreTheDistanceOrTheTextChanges) {
