@@ -154,7 +154,9 @@ TEST(Frame, OnlyTheSettingsTheValuesReadWorkThemOutAgain) {
         const bool reads = frame_keys.count(key) > 0;
         EXPECT_EQ(f.board.generation, generation + (reads ? 1 : 0));
         EXPECT_EQ(frame_settings_differ(*changed, default_configuration()), reads);
-        if (!reads) EXPECT_EQ(names(f.board.display_list), (std::vector<std::string>{"Anna", "Bert", "Cara", "Dirk"}));
+        if (!reads) {
+            EXPECT_EQ(names(f.board.display_list), (std::vector<std::string>{"Anna", "Bert", "Cara", "Dirk"}));
+        }
     }
     EXPECT_GE(keys, 32u);  // every key of the file was tried
 }
