@@ -81,10 +81,26 @@ private:
     std::vector<std::string_view> words_;
 };
 
-template <std::size_t N>
-bool in(const std::array<std::string_view, N>& words, std::string_view folded) {
-    static const WordSet<N> set(words);
-    return set.has(folded);
+// One sorted set per list, made at its first use.
+const WordSet<INTEL.size()>& intel_words() {
+    static const WordSet<INTEL.size()> set(INTEL);
+    return set;
+}
+const WordSet<CHAT.size()>& chat_words() {
+    static const WordSet<CHAT.size()> set(CHAT);
+    return set;
+}
+const WordSet<ORDINARY_SYSTEMS.size()>& ordinary_systems() {
+    static const WordSet<ORDINARY_SYSTEMS.size()> set(ORDINARY_SYSTEMS);
+    return set;
+}
+const WordSet<DIRECTIONS.size()>& directions() {
+    static const WordSet<DIRECTIONS.size()> set(DIRECTIONS);
+    return set;
+}
+const WordSet<COUNT_ENDINGS.size()>& count_endings() {
+    static const WordSet<COUNT_ENDINGS.size()> set(COUNT_ENDINGS);
+    return set;
 }
 
 std::size_t digits_from(std::string_view w, std::size_t at) {
@@ -94,15 +110,15 @@ std::size_t digits_from(std::string_view w, std::size_t at) {
 
 }  // namespace
 
-bool is_intel_word(std::string_view folded) { return in(INTEL, folded); }
-bool is_chat_word(std::string_view folded) { return in(CHAT, folded); }
+bool is_intel_word(std::string_view folded) { return intel_words().has(folded); }
+bool is_chat_word(std::string_view folded) { return chat_words().has(folded); }
 bool is_clear_word(std::string_view folded) {
     return folded == "clr" || folded == "clear" || folded == "cleared" || folded == "clearing";
 }
 bool is_question_word(std::string_view folded) { return folded == "stat" || folded == "status"; }
 bool is_gate_word(std::string_view folded) { return folded == "gate" || folded == "gates"; }
-bool is_direction_word(std::string_view folded) { return in(DIRECTIONS, folded); }
-bool is_ordinary_word_system(std::string_view folded) { return in(ORDINARY_SYSTEMS, folded); }
+bool is_direction_word(std::string_view folded) { return directions().has(folded); }
+bool is_ordinary_word_system(std::string_view folded) { return ordinary_systems().has(folded); }
 
 bool is_count(std::string_view w) {
     if (!w.empty() && (w.front() == '+' || w.front() == '~')) w.remove_prefix(1);
@@ -126,7 +142,7 @@ bool is_count(std::string_view w) {
     const std::string_view rest = w.substr(at);
     if (rest.empty()) return true;
     if (times) return rest == "+";
-    return in(COUNT_ENDINGS, rest);
+    return count_endings().has(rest);
 }
 
 }  // namespace vigilor::report_words
