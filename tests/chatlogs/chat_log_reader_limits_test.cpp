@@ -22,8 +22,7 @@ using testing::header;
 using testing::message;
 using testing::ScratchDir;
 using ::testing::ElementsAre;
-
-const std::string GERMAN = "Chatkanal ge\xC3\xA4ndert zu Lokal: Gro\xC3\x9F\xC3\xBC\xC3\x9F*";
+using testing::GERMAN;
 
 // A bad file sits beside a good log: the good one is read, the bad one said once.
 TEST(ChatLogReader, BadFilesAreSaidOnceAndNeverStopTheOthers) {

@@ -17,8 +17,7 @@ using testing::header;
 using testing::message;
 using testing::ScratchDir;
 using ::testing::ElementsAre;
-
-const std::string GERMAN = "Chatkanal ge\xC3\xA4ndert zu Lokal: Gro\xC3\x9F\xC3\xBC\xC3\x9F*";
+using testing::GERMAN;
 
 TEST(ChatLogReader, StartReadsBackOnlyTheLastTenMinutesOfTheNewestLogs) {
     ScratchDir dir;

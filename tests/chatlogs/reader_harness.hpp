@@ -19,6 +19,9 @@ namespace vigilor::testing {
 using chatlogs::ChatLogReader;
 using chatlogs::ChatMessage;
 
+// The German client's line for a jump (to a system of non-ASCII name, as such names go).
+inline const std::string GERMAN = "Chatkanal ge\xC3\xA4ndert zu Lokal: Gro\xC3\x9F\xC3\xBC\xC3\x9F*";
+
 // Every diagnostic line while a test runs.
 class CapturedDiagnostics {
 public:

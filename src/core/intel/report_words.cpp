@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 namespace vigilor::report_words {
 namespace {
 
+// The lists below are written in any order and sorted when compiled, for binary search.
+template <std::size_t N>
+constexpr std::array<std::string_view, N> sorted(std::array<std::string_view, N> words) {
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
 // What intel reports are made of besides systems and names: hostiles, their state and
 // movement, structures, and the short words that tie them together ("on", "in", "ago").
-constexpr auto INTEL = std::to_array<std::string_view>({
+constexpr auto INTEL = sorted(std::to_array<std::string_view>({
     "afk", "ago", "anom", "ansi", "ansiblex", "around", "at", "belt", "blob", "blue", "blues", "bomber",
     "bombers", "bridge", "bubble", "bubbled", "bubbles", "by", "camp", "camped", "camper", "campers",
     "camping", "cap", "caps", "capital", "capitals", "caught", "citadel", "clear", "cleared", "clearing",
@@ -24,12 +30,12 @@ constexpr auto INTEL = std::to_array<std::string_view>({
     "sitting", "smartbomb", "spike", "stat", "static", "station", "status", "still", "structure", "sun", "super",
     "supers", "tackle", "tackled", "there", "titan", "titans", "to", "toward", "towards", "undock",
     "undocked", "via", "visual", "warp", "warped", "warping", "wh", "wormhole", "x",
-});
+}));
 
 // Chat: English small words and slang, greetings and the salute, channel rules, and the short
 // words that begin a null-sec name ("msg", "day", "son", "cut") which a chat line is far more
 // likely to mean than the system.
-constexpr auto CHAT = std::to_array<std::string_view>({
+constexpr auto CHAT = sorted(std::to_array<std::string_view>({
     "7o", "a", "about", "after", "again", "aid", "all", "alliance", "also", "am", "an", "and", "any",
     "anybody", "anyone", "anything", "ape", "apes", "are", "as", "ask", "b4", "back", "be", "because",
     "been", "before", "beg", "best", "bro", "brb", "btw", "but", "can", "can't", "cant", "cha", "channel",
@@ -48,59 +54,29 @@ constexpr auto CHAT = std::to_array<std::string_view>({
     "ur", "us", "use", "vol", "w8", "wait", "want", "was", "we", "welcome", "well", "went", "were", "what",
     "when", "where", "which", "whi", "while", "who", "why", "will", "with", "would", "wp", "wtf", "xup",
     "ya", "yap", "yaw", "yea", "yeah", "yep", "yes", "yo", "yop", "you", "your", "zzz",
-});
+}));
 
 // Systems whose names are English (or common chat) words or given names.
-constexpr auto ORDINARY_SYSTEMS = std::to_array<std::string_view>({
+constexpr auto ORDINARY_SYSTEMS = sorted(std::to_array<std::string_view>({
     "access", "ami", "amo", "ana", "arena", "bar", "bei", "cat", "central point", "col", "dal", "dead end",
     "decon", "exit", "gateway", "gens", "half", "ham", "hare", "hier", "ides", "jan", "janus", "kino",
     "lazer", "lor", "mai", "martha", "misha", "mista", "mod", "nani", "ned", "nein", "new eden", "odin",
     "ono", "pain", "parts", "pasha", "polaris", "prism", "promised land", "rand", "reset", "slays", "tar",
     "toon", "utopia", "vale", "van", "weld",
-});
+}));
 
-constexpr auto DIRECTIONS = std::to_array<std::string_view>({
+constexpr auto DIRECTIONS = sorted(std::to_array<std::string_view>({
     "->", "-->", "=>", ">", ">>", "heading", "into", "to", "toward", "towards",
-});
+}));
 
-constexpr auto COUNT_ENDINGS = std::to_array<std::string_view>({
+constexpr auto COUNT_ENDINGS = sorted(std::to_array<std::string_view>({
     "+", "au", "b", "h", "hr", "hrs", "ish", "j", "jj", "jmp", "jmps", "jump", "jumps", "k", "km", "m",
     "min", "mins", "nd", "rd", "s", "sec", "secs", "st", "th", "x",
-});
+}));
 
-// A sorted copy for binary search; the lists above stay readable in any order.
 template <std::size_t N>
-class WordSet {
-public:
-    explicit WordSet(const std::array<std::string_view, N>& words) : words_(words.begin(), words.end()) {
-        std::sort(words_.begin(), words_.end());
-    }
-    bool has(std::string_view w) const { return std::binary_search(words_.begin(), words_.end(), w); }
-
-private:
-    std::vector<std::string_view> words_;
-};
-
-// One sorted set per list, made at its first use.
-const WordSet<INTEL.size()>& intel_words() {
-    static const WordSet<INTEL.size()> set(INTEL);
-    return set;
-}
-const WordSet<CHAT.size()>& chat_words() {
-    static const WordSet<CHAT.size()> set(CHAT);
-    return set;
-}
-const WordSet<ORDINARY_SYSTEMS.size()>& ordinary_systems() {
-    static const WordSet<ORDINARY_SYSTEMS.size()> set(ORDINARY_SYSTEMS);
-    return set;
-}
-const WordSet<DIRECTIONS.size()>& directions() {
-    static const WordSet<DIRECTIONS.size()> set(DIRECTIONS);
-    return set;
-}
-const WordSet<COUNT_ENDINGS.size()>& count_endings() {
-    static const WordSet<COUNT_ENDINGS.size()> set(COUNT_ENDINGS);
-    return set;
+bool in(const std::array<std::string_view, N>& sorted_words, std::string_view folded) {
+    return std::binary_search(sorted_words.begin(), sorted_words.end(), folded);
 }
 
 std::size_t digits_from(std::string_view w, std::size_t at) {
@@ -110,15 +86,15 @@ std::size_t digits_from(std::string_view w, std::size_t at) {
 
 }  // namespace
 
-bool is_intel_word(std::string_view folded) { return intel_words().has(folded); }
-bool is_chat_word(std::string_view folded) { return chat_words().has(folded); }
+bool is_intel_word(std::string_view folded) { return in(INTEL, folded); }
+bool is_chat_word(std::string_view folded) { return in(CHAT, folded); }
 bool is_clear_word(std::string_view folded) {
     return folded == "clr" || folded == "clear" || folded == "cleared" || folded == "clearing";
 }
 bool is_question_word(std::string_view folded) { return folded == "stat" || folded == "status"; }
 bool is_gate_word(std::string_view folded) { return folded == "gate" || folded == "gates"; }
-bool is_direction_word(std::string_view folded) { return directions().has(folded); }
-bool is_ordinary_word_system(std::string_view folded) { return ordinary_systems().has(folded); }
+bool is_direction_word(std::string_view folded) { return in(DIRECTIONS, folded); }
+bool is_ordinary_word_system(std::string_view folded) { return in(ORDINARY_SYSTEMS, folded); }
 
 bool is_count(std::string_view w) {
     if (!w.empty() && (w.front() == '+' || w.front() == '~')) w.remove_prefix(1);
@@ -142,7 +118,7 @@ bool is_count(std::string_view w) {
     const std::string_view rest = w.substr(at);
     if (rest.empty()) return true;
     if (times) return rest == "+";
-    return count_endings().has(rest);
+    return in(COUNT_ENDINGS, rest);
 }
 
 }  // namespace vigilor::report_words
